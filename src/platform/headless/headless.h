@@ -1,0 +1,136 @@
+// The scripted machine for tests: a virtual clock, a script of user input,
+// the screen readable as text and attributes, MIDI captured as timed
+// messages, files in a private temporary directory, and faults on demand.
+//
+//   pc::headless::Machine m;               // installs itself behind pc::
+//   m.script().key(KEY_F2).wait_ms(500).click(8, 14).key(KEY_ESC);
+//   int code = m.run([] { program_main(m.program_path()); });
+//
+// Scripted input reaches the program only while it waits for input with an
+// empty key buffer, as a user answers what is on the screen. When the script
+// has run out and the program has waited for input 5 virtual seconds more,
+// the run fails with ScriptExhausted naming the screen it was on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/mpu401.h"
+#include "platform/sinks/sink.h"
+
+namespace pc::headless {
+
+// Thrown out of pc::exit to the harness: the program ended with code.
+struct ProgramExit {
+  int code;
+};
+
+// Thrown when the program waits for input and the script has nothing left.
+struct ScriptExhausted : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Options {
+  bool mono = false;            // monochrome adapter (mode 7, segment 0xB000)
+  bool mouse = true;            // a mouse driver is installed
+  enum class Midi { PRESENT, ABSENT, NONE_ATTACHED } midi = Midi::PRESENT;
+  Mpu401Faults mpu_faults{};    // wrong acknowledge, slow to become ready
+  // Local date and time at virtual time 0.
+  int year = 2026, month = 12, day = 22, hours = 10, minutes = 30, seconds = 0, hundredths = 0;
+  uint8_t dos_major = 6;
+};
+
+// What a file fault does and to which operations it applies.
+enum class FileOp : uint8_t { OPEN, CREATE, READ, WRITE, CLOSE, SEEK, ANY };
+enum class FaultKind : uint8_t {
+  IO_ERROR,   // the call fails with EIO (critical error)
+  READ_ONLY,  // EROFS (critical error: write-protected)
+  DISK_FULL,  // writes stop short (ENOSPC)
+  VANISHED,   // the medium is gone (critical error: drive not ready)
+};
+
+class Script {
+ public:
+  Script& key(uint16_t code);                // one BIOS key code
+  Script& text(const std::string& chars);    // printable ASCII, with real scan codes
+  Script& type_ahead(const std::vector<uint16_t>& codes);  // all at once, into the buffer
+  Script& click(int row, int column);        // left press, then release at the next poll
+  Script& press(int row, int column);        // left button down
+  Script& release(int row, int column);      // left button up
+  Script& move(int row, int column);         // pointer moved (a drag while the button is down)
+  Script& right_click(int row, int column);
+  Script& wait_ms(uint32_t ms);              // let virtual time pass before the next step
+  Script& ctrl_break();                      // Ctrl-Break key (INT 1Bh, a 0 key code)
+  Script& sigint();                          // SIGINT from outside (INT 23h)
+  Script& sigterm();                         // SIGTERM: orderly end
+  Script& midi_in(std::vector<uint8_t> bytes);  // bytes arriving at the interface's MIDI IN
+  // Runs f when reached (while the program waits for input), e.g. to read
+  // the screen in the middle of a dialog, or to clear a file fault.
+  Script& call(std::function<void()> f);
+  bool empty() const;
+
+  struct Step;
+  std::vector<Step>& steps();
+
+ private:
+  std::vector<Step>* steps_ = nullptr;
+  friend class Machine;
+};
+
+class Machine {
+ public:
+  explicit Machine(Options options = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Script& script();
+  // Runs the program (or any code) until pc::exit; returns the exit code.
+  // ScriptExhausted propagates (its text names the screen); the machine keeps
+  // its state for inspection afterwards.
+  int run(const std::function<void()>& program);
+
+  // --- the screen (the displayed page of video memory)
+  uint8_t char_at(int row, int column) const;
+  uint8_t attr_at(int row, int column) const;
+  std::string row_text(int row) const;             // 80 characters, as UTF-8 glyphs
+  std::string text(int row, int column, int length) const;  // UTF-8 glyphs
+  std::string screen_text() const;                  // 25 rows joined by '\n'
+  std::vector<uint8_t> cells() const;               // 80 * 25 * 2 bytes
+  uint16_t cursor_shape() const;
+  int cursor_row() const;
+  int cursor_column() const;
+  bool screen_taken() const;  // a text mode has been set and not given back
+
+  // --- time, output, MIDI
+  uint64_t now_us() const;
+  std::string stdout_text() const;
+  const std::vector<MidiMessage>& midi() const;    // every message the sink received
+  // Every byte written to a port, in order: {port, value}.
+  struct PortWrite { uint16_t port; uint8_t value; };
+  const std::vector<PortWrite>& port_writes() const;
+
+  // --- files: the program lives in dir(); its path is dir() + "/UDA.EXE"
+  std::string dir() const;
+  std::string program_path() const;
+  std::string path(const std::string& name) const;  // dir() + "/" + name
+  void write_file(const std::string& name, const std::vector<uint8_t>& bytes);
+  void write_file(const std::string& name, const std::string& bytes);
+  bool file_exists(const std::string& name) const;
+  std::vector<uint8_t> file_bytes(const std::string& name) const;
+  std::string file_text(const std::string& name) const;
+  // Faults: times = how many calls fail (0 = until cleared).
+  void fault(const std::string& name, FileOp op, FaultKind kind, int times = 0);
+  void clear_faults();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pc::headless

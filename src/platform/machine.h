@@ -1,0 +1,35 @@
+// The one virtual PC of the process: which backend stands behind it and which
+// device sits at the MIDI ports. Backends and the test harness use this;
+// the program itself only sees pc.h.
+#pragma once
+
+#include <memory>
+
+#include "platform/backend.h"
+
+namespace pc {
+
+// Puts a backend behind the machine (the terminal in the program, the
+// headless machine in tests) and the machine back to its power-on state:
+// empty key buffer, no hooked vectors, empty exit list, closed files.
+void install_backend(std::unique_ptr<Backend> backend);
+Backend* backend();
+
+// The machine clock in microseconds (monotonic; virtual on the headless machine).
+uint64_t now_us();
+
+// Attaches the device answering at 0x330/0x331 (nullptr: no interface, the
+// ports read 0xFF).
+void attach_port_device(std::unique_ptr<PortDevice> device);
+PortDevice* port_device();
+
+// Asks for an orderly end from a signal handler (async-signal-safe): the next
+// poll service restores the terminal, silences and closes the MIDI sink and
+// ends the process with 128 + signal.
+void request_terminate(int signal_number);
+
+// Silences and closes the MIDI device and gives the screen back without
+// running the exit list: for fatal signals, after which the caller re-raises.
+void emergency_shutdown();
+
+}  // namespace pc
