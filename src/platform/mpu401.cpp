@@ -1,0 +1,328 @@
+// The emulated MIDI interface: status and acknowledge rules of the real
+// intelligent-mode device, one MIDI message after each want-to-send-data
+// command, MIDI thru from MIDI IN, and a record of sounding notes so that the
+// end of the run leaves nothing hanging.
+#include "platform/mpu401.h"
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/machine.h"
+
+namespace pc {
+namespace {
+
+constexpr uint16_t DATA_PORT = 0x330;
+constexpr uint16_t STATUS_PORT = 0x331;
+
+constexpr uint8_t STATUS_NOT_READY = 0x40;  // cannot take a byte
+constexpr uint8_t STATUS_NO_INPUT = 0x80;   // no byte waiting at the data port
+
+constexpr uint8_t ACK = 0xFE;
+constexpr uint8_t CMD_RESET = 0xFF;
+constexpr uint8_t CMD_THRU_OFF = 0x88;
+constexpr uint8_t CMD_THRU_ON = 0x89;
+constexpr uint8_t CMD_SEND_DATA = 0xD0;
+
+// Bytes the interface holds for reading; the real one holds very few, and a
+// driver that never reads its acknowledges must not grow this without end.
+constexpr std::size_t OUTPUT_CAPACITY = 16;
+
+constexpr uint8_t SUSTAIN_CONTROLLER = 64;
+
+// Length of a channel message from its status byte.
+uint8_t message_length(uint8_t status) {
+  const uint8_t kind = status & 0xF0;
+  return (kind == 0xC0 || kind == 0xD0) ? 2 : 3;
+}
+
+// Which notes sound, per channel, and whether the sustain pedal is down.
+struct NoteTable {
+  bool on[16][128] = {};
+  bool sustain[16] = {};
+
+  void clear() { *this = NoteTable{}; }
+
+  // Follows one channel message.
+  void track(const MidiMessage& m) {
+    const uint8_t kind = m.bytes[0] & 0xF0, channel = m.bytes[0] & 0x0F;
+    if (kind == 0x90 && m.size == 3) {
+      on[channel][m.bytes[1]] = m.bytes[2] != 0;
+    } else if (kind == 0x80 && m.size == 3) {
+      on[channel][m.bytes[1]] = false;
+    } else if (kind == 0xB0 && m.size == 3) {
+      if (m.bytes[1] == SUSTAIN_CONTROLLER) sustain[channel] = m.bytes[2] >= 64;
+      // All sound off, reset all controllers, all notes off and the mode
+      // messages that imply it.
+      if (m.bytes[1] == 120 || m.bytes[1] >= 123) {
+        std::memset(on[channel], 0, sizeof on[channel]);
+      }
+      if (m.bytes[1] == 121) sustain[channel] = false;
+    }
+  }
+};
+
+// Assembles channel messages from a MIDI IN byte stream: running status,
+// real-time bytes inside messages, system exclusive and system common
+// messages skipped, stray data bytes dropped.
+class InputParser {
+ public:
+  // Takes one byte; true when it completed a channel message in out.
+  bool feed(uint8_t byte, MidiMessage& out) {
+    if (byte >= 0xF8) return false;  // clock, active sensing, start/stop: dropped
+    if (byte >= 0xF0) {
+      // System exclusive (0xF0 … 0xF7) and system common messages cancel
+      // running status; their data bytes are skipped until the next status.
+      status_ = 0;
+      have_ = 0;
+      return false;
+    }
+    if (byte >= 0x80) {
+      status_ = byte;
+      have_ = 0;
+      return false;
+    }
+    if (status_ == 0) return false;  // data with no status (or inside sysex)
+    data_[have_++] = byte;
+    if (have_ + 1 < message_length(status_)) return false;
+    out = MidiMessage{};
+    out.size = message_length(status_);
+    out.bytes[0] = status_;
+    out.bytes[1] = data_[0];
+    out.bytes[2] = out.size == 3 ? data_[1] : 0;
+    have_ = 0;  // running status: the status stays for the next message
+    return true;
+  }
+
+ private:
+  uint8_t status_ = 0;
+  uint8_t data_[2] = {0, 0};
+  uint8_t have_ = 0;
+};
+
+class EmulatedMpu401 final : public Mpu401 {
+ public:
+  EmulatedMpu401(std::unique_ptr<MidiSink> sink, Mpu401Faults faults)
+      : sink_(std::move(sink)), faults_(faults), owner_(std::this_thread::get_id()),
+        anchor_steady_(std::chrono::steady_clock::now()) {
+    if (backend() != nullptr) anchor_us_ = pc::now_us();
+  }
+
+  ~EmulatedMpu401() override { shutdown(); }
+
+  uint8_t in(uint16_t port) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (port == DATA_PORT) {
+      if (output_count_ == 0) return 0xFF;
+      const uint8_t byte = output_[output_first_];
+      output_first_ = (output_first_ + 1) % OUTPUT_CAPACITY;
+      --output_count_;
+      return byte;
+    }
+    if (port == STATUS_PORT) {
+      uint8_t status = 0;
+      if (output_count_ == 0) status |= STATUS_NO_INPUT;
+      // A byte waiting to be read keeps the interface from taking one.
+      if (output_count_ != 0 || busy_left_ != 0) status |= STATUS_NOT_READY;
+      if (busy_left_ != 0) --busy_left_;
+      return status;
+    }
+    return 0xFF;
+  }
+
+  void out(uint16_t port, uint8_t value) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (port != DATA_PORT && port != STATUS_PORT) return;
+    // A byte written while the interface said it could not take one is lost,
+    // as on the real device.
+    if (busy_left_ != 0) return;
+    busy_left_ = faults_.busy_polls;
+    if (port == STATUS_PORT) {
+      command(value);
+    } else {
+      data(value);
+    }
+  }
+
+  void advance(uint64_t now) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (on_owner_thread()) remember_time(now);
+    if (sink_) sink_->advance(now);
+  }
+
+  void shutdown() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!sink_) return;
+    const uint64_t now = current_time();
+    release(program_notes_, nullptr, now);
+    release(thru_notes_, nullptr, now);
+    sink_->close();
+    sink_.reset();
+  }
+
+  void midi_in(const uint8_t* bytes, std::size_t count) override {
+    // One parser for one stream; a second caller waits for the first. The
+    // device lock is taken per message so that the program's own messages
+    // slip in between the messages of a long burst.
+    std::lock_guard<std::mutex> input_lock(input_mutex_);
+    for (std::size_t i = 0; i < count; ++i) {
+      MidiMessage message;
+      if (!parser_.feed(bytes[i], message)) continue;
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!thru_ || !sink_) continue;
+      message.time_us = current_time();
+      // A note the program holds keeps sounding until the program lets go.
+      if (is_note_off(message) && program_notes_.on[message.bytes[0] & 0x0F][message.bytes[1]]) {
+        thru_notes_.track(message);
+        continue;
+      }
+      thru_notes_.track(message);
+      sink_->send(message);
+    }
+  }
+
+ private:
+  static bool is_note_off(const MidiMessage& m) {
+    const uint8_t kind = m.bytes[0] & 0xF0;
+    return m.size == 3 && (kind == 0x80 || (kind == 0x90 && m.bytes[2] == 0));
+  }
+
+  void command(uint8_t value) {
+    pending_size_ = 0;  // a command ends any message cut short
+    expected_size_ = 0;
+    switch (value) {
+      case CMD_RESET:
+        output_count_ = 0;
+        set_thru(false);
+        break;
+      case CMD_THRU_OFF:
+        set_thru(false);
+        break;
+      case CMD_THRU_ON:
+        set_thru(true);
+        break;
+      case CMD_SEND_DATA:
+        expected_size_ = 1;  // the status byte decides the rest
+        break;
+      default:
+        break;  // every other command is acknowledged and ignored
+    }
+    queue_output(faults_.wrong_ack != 0 ? faults_.wrong_ack : ACK);
+  }
+
+  void data(uint8_t value) {
+    if (expected_size_ == 0) return;  // data outside a message: ignored
+    if (pending_size_ == 0) {
+      if (value < 0x80 || value >= 0xF0) {
+        expected_size_ = 0;  // not a channel status: the message is refused
+        return;
+      }
+      expected_size_ = message_length(value);
+    } else if (value >= 0x80) {
+      expected_size_ = 0;  // a data byte that is not one: the message is refused
+      pending_size_ = 0;
+      return;
+    }
+    pending_.bytes[pending_size_++] = value;
+    if (pending_size_ < expected_size_) return;
+    pending_.size = pending_size_;
+    pending_.time_us = current_time();
+    for (uint8_t i = pending_size_; i < 3; ++i) pending_.bytes[i] = 0;
+    expected_size_ = 0;
+    pending_size_ = 0;
+    if (!sink_) return;
+    program_notes_.track(pending_);
+    sink_->send(pending_);
+  }
+
+  void queue_output(uint8_t byte) {
+    if (output_count_ == OUTPUT_CAPACITY) return;
+    output_[(output_first_ + output_count_) % OUTPUT_CAPACITY] = byte;
+    ++output_count_;
+  }
+
+  void set_thru(bool on) {
+    if (thru_ && !on && sink_) release(thru_notes_, &program_notes_, current_time());
+    if (!on) thru_notes_.clear();
+    thru_ = on;
+  }
+
+  // Sends a note-off for every note of table still sounding (skipping those
+  // that keep sounding for the other table) and lifts a held sustain pedal.
+  void release(NoteTable& table, const NoteTable* keep, uint64_t now) {
+    for (uint8_t channel = 0; channel < 16; ++channel) {
+      for (uint8_t note = 0; note < 128; ++note) {
+        if (!table.on[channel][note]) continue;
+        table.on[channel][note] = false;
+        if (keep != nullptr && keep->on[channel][note]) continue;
+        send_now(uint8_t(0x80 | channel), note, 127, now);
+      }
+      if (table.sustain[channel]) {
+        table.sustain[channel] = false;
+        if (keep == nullptr || !keep->sustain[channel]) {
+          send_now(uint8_t(0xB0 | channel), SUSTAIN_CONTROLLER, 0, now);
+        }
+      }
+    }
+  }
+
+  void send_now(uint8_t status, uint8_t data1, uint8_t data2, uint64_t now) {
+    MidiMessage m;
+    m.time_us = now;
+    m.size = 3;
+    m.bytes[0] = status;
+    m.bytes[1] = data1;
+    m.bytes[2] = data2;
+    sink_->send(m);
+  }
+
+  bool on_owner_thread() const { return std::this_thread::get_id() == owner_; }
+
+  void remember_time(uint64_t now) {
+    anchor_us_ = now;
+    anchor_steady_ = std::chrono::steady_clock::now();
+  }
+
+  // The machine clock; a caller on another thread (a MIDI IN callback) may not
+  // ask the machine, so it gets the last clock reading plus the time since.
+  uint64_t current_time() {
+    if (on_owner_thread() && backend() != nullptr) {
+      const uint64_t now = pc::now_us();
+      remember_time(now);
+      return now;
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - anchor_steady_;
+    return anchor_us_ + uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+  }
+
+  std::mutex mutex_;        // the device state and the sink
+  std::mutex input_mutex_;  // the MIDI IN parser
+  std::unique_ptr<MidiSink> sink_;
+  Mpu401Faults faults_;
+  uint32_t busy_left_ = 0;
+
+  uint8_t output_[OUTPUT_CAPACITY] = {};
+  std::size_t output_first_ = 0, output_count_ = 0;
+
+  MidiMessage pending_;
+  uint8_t pending_size_ = 0;   // bytes of the message received so far
+  uint8_t expected_size_ = 0;  // 0: no message open
+
+  bool thru_ = false;
+  NoteTable program_notes_, thru_notes_;
+  InputParser parser_;
+
+  std::thread::id owner_;
+  uint64_t anchor_us_ = 0;
+  std::chrono::steady_clock::time_point anchor_steady_;
+};
+
+}  // namespace
+
+std::unique_ptr<Mpu401> make_mpu401(std::unique_ptr<MidiSink> sink, Mpu401Faults faults) {
+  return std::make_unique<EmulatedMpu401>(std::move(sink), faults);
+}
+
+}  // namespace pc
