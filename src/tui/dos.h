@@ -1,0 +1,48 @@
+// DOS file wrappers with one result convention (0 success; a DOS error code,
+// 29 short write, 30 short read, 255 file too big; -1 a critical error not
+// retried), whole-file read and write, date and time, a delay in hundredths
+// of a second, and grouped decimal formatting.
+#pragma once
+
+#include <cstdint>
+
+// Set by the critical-error handler during a DOS call (1: not retried);
+// cleared on entry to every file wrapper and consumed by it.
+extern volatile int16_t critical_error_flag;
+
+int16_t dos_open(const char* path, uint16_t* handle_out, int16_t mode);  // mode 0 r, 1 w, 2 rw
+int16_t dos_create(const char* path, uint16_t* handle_out, int16_t attributes);  // truncates
+int16_t dos_close(uint16_t handle);
+int16_t dos_read(uint16_t handle, void* buffer, uint16_t count);         // 30 when short
+int16_t dos_write(uint16_t handle, const void* buffer, uint16_t count);  // 29 when short
+uint32_t dos_file_size(uint16_t handle);  // length, position kept; 0xFFFFFFFF on failure
+int16_t dos_seek(uint16_t handle, uint32_t offset);  // from the start
+// Reads a whole file; *size_inout is the capacity on entry, the length read after.
+int16_t file_read_whole(const char* path, void* buffer, uint16_t* size_inout);
+// Creates (or truncates) a file and writes length bytes.
+int16_t file_write_whole(const char* path, const void* buffer, uint16_t length);
+
+struct DosDate {
+  int16_t weekday;  // 0 = Sunday
+  int16_t day;      // 1-31
+  int16_t month;    // 1-12
+  int16_t year;
+};
+struct DosTime {
+  int16_t hours, minutes, seconds, hundredths;
+  char time_text[6];  // "hh:mm"
+};
+DosDate* dos_get_date();    // fills and returns the one DosDate
+char* dos_get_time();       // fills the one DosTime; returns its time_text
+DosTime* dos_time();        // the DosTime the last dos_get_time filled
+
+// Waits count hundredths of a second of the time of day (midnight included).
+void delay_hundredths(uint16_t count);
+
+// The character put between groups of three digits (',').
+extern char thousands_separator;
+// Writes value in decimal with thousands separators into buffer (>= 15 bytes).
+char* format_grouped(int32_t value, char* buffer);
+
+// Puts this module's state back to its load-time values.
+void dos_state_reset();
