@@ -98,8 +98,14 @@ uint16_t dos_create(const char* path, uint16_t attributes, uint16_t& handle);  /
 uint16_t dos_close(uint16_t handle);                                           // 3Eh
 uint16_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);          // 3Fh
 uint16_t dos_write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);   // 40h
+// (A write of 0 bytes truncates the file at the current position, as on DOS.)
 // 42h: whence 0 start, 1 current, 2 end; the new position goes to position.
 uint16_t dos_seek(uint16_t handle, uint8_t whence, int32_t offset, uint32_t& position);
+// 56h: renames a file; a file that already has the new name is replaced in
+// the same step, so a file rewritten beside its old copy is never missing.
+uint16_t dos_rename(const char* from, const char* to);
+// 41h: deletes a file.
+uint16_t dos_delete(const char* path);
 
 struct DosDateTime {
   uint8_t weekday = 0, day = 1, month = 1;  // weekday 0 = Sunday

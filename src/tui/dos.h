@@ -15,8 +15,13 @@ int16_t dos_create(const char* path, uint16_t* handle_out, int16_t attributes); 
 int16_t dos_close(uint16_t handle);
 int16_t dos_read(uint16_t handle, void* buffer, uint16_t count);         // 30 when short
 int16_t dos_write(uint16_t handle, const void* buffer, uint16_t count);  // 29 when short
+// (dos_write of 0 bytes truncates the file at the current position.)
 uint32_t dos_file_size(uint16_t handle);  // length, position kept; 0xFFFFFFFF on failure
 int16_t dos_seek(uint16_t handle, uint32_t offset);  // from the start
+// Renames a file, replacing one that has the new name; result as dos_open.
+int16_t dos_rename(const char* from, const char* to);
+// Deletes a file; result as dos_open.
+int16_t dos_delete(const char* path);
 // Reads a whole file; *size_inout is the capacity on entry, the length read after.
 int16_t file_read_whole(const char* path, void* buffer, uint16_t* size_inout);
 // Creates (or truncates) a file and writes length bytes.
