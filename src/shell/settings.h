@@ -59,11 +59,24 @@ char* settings_log_filename();
 void settings_defaults();
 // The full name of the settings file, built once at start-up.
 char* settings_path();
-constexpr int SETTINGS_PATH_SIZE = 260;
+constexpr int SETTINGS_PATH_SIZE = 4096;
+// Builds settings_path(): the program's drive and directory, upper-cased,
+// plus "UDA.INI"; the bare "UDA.INI" before DOS 3 or when the path is too
+// long for the buffer.
+void settings_build_path(const char* program_path, int dos_major);
+// Brings values outside their ranges back into them (random_group 0-5,
+// midi_channel 1-16, midi_program 0-128) and ends log_filename with a NUL.
+void settings_sanitize();
 
 // Reads settings_path() over the defaults; returns 0 or a file error code.
 // Values outside their documented ranges are brought back into them.
 int16_t settings_load();
 // Writes the whole record to settings_path(); returns 0 or a file error code.
-// The previous file survives a failed write.
+// The record goes to a file beside it first, which then replaces the old
+// one, so the previous file survives a failed write.
 int16_t settings_save();
+// The name the record is written to before it replaces the settings file.
+constexpr const char* SETTINGS_NEW_NAME = "UDA.NEW";
+
+// Puts the record and the path back to their load-time values.
+void settings_state_reset();
