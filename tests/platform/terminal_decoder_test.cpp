@@ -244,6 +244,23 @@ TEST(TerminalDecoder, ControlLettersCarryTheLetterScanCode) {
   EXPECT_EQ(decode("\x1c\x1d\x1f"), "2B1C 1B1D 0C1F");
 }
 
+TEST(TerminalDecoder, Utf8LettersOfTheCodePageComeWithScanZero) {
+  const struct {
+    std::string bytes;
+    const char* expected;
+  } cases[] = {
+      {"\u00e9", "0082"},         // é
+      {"\u00fc\u00c4", "0081 008E"},
+      {"\u00df", "00E1"},         // ß
+      {"\u20ac", ""},             // € is not in the code page
+      {"\u266a", ""},             // a glyph of a control code is no key
+      {"\xc3", ""},               // unfinished
+      {"\xc3x", "2D78"},          // broken
+      {"\xff\x80x", "2D78"},     // not UTF-8
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.expected) << printable(c.bytes);
+}
+
 TEST(TerminalDecoder, LoneEscapeWaitsForItsTimeOut) {
   InputDecoder d;
   std::vector<InputEvent> out;

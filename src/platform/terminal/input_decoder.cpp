@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "platform/cp437.h"
 #include "platform/pc.h"
 
 namespace pc::terminal {
@@ -227,8 +228,8 @@ bool parse_params(std::string_view s, std::vector<int>& params) {
 
 // The key a character of code page 437's upper half gives (scan 0), or 0.
 uint16_t unicode_to_cp437_key(char32_t cp) {
-  (void)cp;
-  return 0;
+  int b = cp437::from_unicode(cp);
+  return static_cast<uint16_t>(b >= 0x80 ? b : 0);
 }
 
 // Bytes of a UTF-8 sequence from its first byte (0: not a first byte).
