@@ -1,0 +1,364 @@
+// The session log file: opening or creating it, its header and session
+// lines, the exercise result blocks, and the one write they all go through.
+#include "log/log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/cp437.h"
+#include "shell/app_messages.h"
+#include "shell/settings.h"
+#include "tui/dialogs.h"
+#include "tui/dos.h"
+
+const char* const day_names[7] = {"Sunday",   "Monday", "Tuesday",  "Wednesday",
+                                  "Thursday", "Friday", "Saturday"};
+const char* const month_names[13] = {"",        "January",  "February", "March",  "April",
+                                     "May",     "June",     "July",     "August", "September",
+                                     "October", "November", "December"};
+
+namespace {
+
+constexpr uint8_t END_OF_FILE = 0x1A;
+constexpr int16_t ARCHIVE = 0x20;
+constexpr int16_t READ_WRITE = 2;
+constexpr int16_t NOT_FOUND = 2;
+constexpr uint32_t SIZE_FAILED = 0xFFFFFFFF;
+// Every line and block is formatted into a buffer of this size.
+constexpr int PIECE_SIZE = 256;
+
+constexpr const char HEADER_FORMAT[] =
+    "            UDA version 2.0 LOG FILE, created %s, %s %i %i\r\n\r\n";
+constexpr const char SESSION_START_FORMAT[] =
+    "|========= NEW SESSION        %s, %s %i %i, %02i:%02i\r\n\r\n";
+constexpr const char SESSION_END_FORMAT[] =
+    "|========= END OF SESSION    %s, %s %i %i, %02i:%02i\r\n\r\n\x1A";
+
+constexpr const char MELODIC_FORMAT[] =
+    "|== %s\r\n\r\n        %s %i of %i (%.2f%%)\r\n%s %.2f\r\n %s %02i:%02i:%02i\r\n"
+    "        %s %s\r\n%s %i\r\n    %s %s\r\n\r\n";
+constexpr const char HARMONIC_FORMAT[] =
+    "|== %s\r\n\r\n        %s %i of %i (%.2f%%)\r\n%s %.2f\r\n %s %02i:%02i:%02i\r\n"
+    "        %s %s\r\n    %s %s\r\n\r\n";
+constexpr const char RANDOM_FORMAT[] =
+    "|== %s\r\n\r\n        %s %i of %i (%.2f%%)\r\n%s %.2f\r\n %s %02i:%02i:%02i\r\n"
+    "        %s %s\r\n%s %i\r\n   %s %s\r\n    %s %s\r\n\r\n";
+constexpr const char TITLE_FORMAT[] = "|== %s\r\n\r\n";
+constexpr const char THREE_NOTE_FIGURES_FORMAT[] =
+    "        %s %i of %i (%.2f%%)\r\n%s %.2f\r\n %s %02i:%02i:%02i\r\n    %s %s\r\n";
+constexpr const char FOUR_NOTE_FIGURES_FORMAT[] =
+    "        %s %i of %i (%.2f%%)\r\n%s %.2f\r\n %s %02i:%02i:%02i\r\n    %s %s\r\n\r\n";
+
+constexpr const char SCORE_LABEL[] = "Score:";
+constexpr const char RETRY_LABEL[] = "Retry Average:";
+constexpr const char ELAPSED_LABEL[] = "Elapsed Time:";
+constexpr const char RANGE_LABEL[] = "Range:";
+constexpr const char DURATION_LABEL[] = "Note Duration:";
+constexpr const char SCALE_LABEL[] = "Scale Type:";
+constexpr const char REFERENCE_LABEL[] = "Reference:";
+
+const char* const RANGE_NAMES[4] = {CP437("½ 8ve."), "1 8ve.", CP437("1½ 8ve."), "2 8ve."};
+const char* const RANDOM_RANGE_NAMES[2] = {"1 8ve.", "2 8ve."};
+const char* const SCALE_NAMES[2] = {"Diatonic", "Chromatic"};
+const char* const INVERSION_NAMES[4] = {"Root Position", "1st Inversion", "2nd Inversion",
+                                        "3rd Inversion"};
+
+uint16_t log_handle = 0;
+// Where the next write starts: the file's content that is known to be good.
+uint32_t log_position = 0;
+
+// The clock and calendar at one moment, copied out of the DOS records.
+struct Moment {
+  const char* day_name;
+  const char* month_name;
+  int day, year, hours, minutes;
+};
+
+Moment now() {
+  dos_get_time();
+  const DosTime* time = dos_time();
+  const DosDate* date = dos_get_date();
+  Moment m{};
+  m.day_name = date->weekday >= 0 && date->weekday < 7 ? day_names[date->weekday] : "";
+  m.month_name = date->month >= 1 && date->month <= 12 ? month_names[date->month] : "";
+  m.day = date->day;
+  m.year = date->year;
+  m.hours = time->hours;
+  m.minutes = time->minutes;
+  return m;
+}
+
+// A piece of log text, formatted into a bounded buffer and written whole.
+__attribute__((format(printf, 1, 2))) int16_t write_formatted(const char* format, ...) {
+  char piece[PIECE_SIZE];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(piece, sizeof piece, format, args);
+  va_end(args);
+  if (n < 0) return 0;
+  if (n >= PIECE_SIZE) n = PIECE_SIZE - 1;
+  return log_write(piece, static_cast<uint16_t>(n));
+}
+
+// Puts the write position after the last good byte of an existing file:
+// over a final end-of-file mark, else at the end. Returns 0, or non-zero
+// when the file's length or position cannot be had.
+int16_t position_at_end(bool& needs_line_end) {
+  needs_line_end = false;
+  uint32_t size = dos_file_size(log_handle);
+  if (size == SIZE_FAILED) return 1;
+  log_position = size;
+  if (size == 0) return dos_seek(log_handle, 0);
+  int16_t r = dos_seek(log_handle, size - 1);
+  if (r != 0) return r;
+  uint8_t last = 0;
+  r = dos_read(log_handle, &last, 1);
+  if (r != 0) return r;
+  if (last == END_OF_FILE) log_position = size - 1;
+  // A file cut short in the middle of a line: the session starts on a line of its own.
+  else if (last != '\n') needs_line_end = true;
+  return dos_seek(log_handle, log_position);
+}
+
+void switch_off() {
+  if (log_handle != 0) dos_close(log_handle);
+  log_handle = 0;
+  settings_set(SettingsField::log_enabled, 0);
+}
+
+double share(int part, int whole) { return static_cast<double>(part) / whole; }
+
+const char* yes_no(SettingsField flag) { return settings_get(flag) != 0 ? "YES" : "NO"; }
+
+// Appends formatted text to a line of PIECE_SIZE bytes; n is its length so far.
+__attribute__((format(printf, 3, 4))) void append(char* line, int& n, const char* format, ...) {
+  if (n < 0 || n >= PIECE_SIZE - 1) return;
+  va_list args;
+  va_start(args, format);
+  int added = std::vsnprintf(line + n, static_cast<size_t>(PIECE_SIZE - n), format, args);
+  va_end(args);
+  if (added > 0) n = n + added < PIECE_SIZE ? n + added : PIECE_SIZE - 1;
+}
+
+// "Major:" and the tagged types of one family, in one write; nothing when
+// none of its types is tagged.
+int16_t write_family(const char* label, const SettingsField* types, int count) {
+  char line[PIECE_SIZE];
+  int n = 0;
+  append(line, n, "%s", label);
+  bool any = false;
+  for (int i = 0; i < count; ++i) {
+    if (settings_get(types[i]) == 0) continue;
+    any = true;
+    append(line, n, " %s", INVERSION_NAMES[i]);
+  }
+  if (!any) return 0;
+  append(line, n, "\r\n");
+  return log_write(line, static_cast<uint16_t>(n));
+}
+
+// A family of four seventh chords held in four bits of one field.
+int16_t write_seventh_family(const char* label, SettingsField field) {
+  int bits = settings_get(field);
+  if (bits == 0) return 0;
+  char line[PIECE_SIZE];
+  int n = 0;
+  append(line, n, "%s", label);
+  for (int i = 0; i < 4; ++i) {
+    if ((bits >> i) & 1) append(line, n, " %s", INVERSION_NAMES[i]);
+  }
+  append(line, n, "\r\n");
+  return log_write(line, static_cast<uint16_t>(n));
+}
+
+// Cuts the file back to position, dropping what was written after it.
+void take_back_to(uint32_t position) {
+  if (dos_seek(log_handle, position) == 0 && dos_write(log_handle, "", 0) == 0) {
+    log_position = position;
+  }
+}
+
+// A result block written piece by piece: after the first failed piece no
+// more is written, and the pieces already written are taken back, so the
+// file holds the whole block or none of it.
+class Block {
+ public:
+  Block() : start_(log_position) {}
+  bool ok() const { return result_ == 0; }
+  void add(int16_t result) {
+    if (result_ == 0) result_ = result;
+  }
+  int16_t end() {
+    if (result_ > 0 && log_handle != 0) take_back_to(start_);
+    return result_;
+  }
+
+ private:
+  uint32_t start_;
+  int16_t result_ = 0;
+};
+
+}  // namespace
+
+int16_t log_open() {
+  Moment m = now();
+  if (settings_get(SettingsField::log_enabled) == 0 || log_handle != 0) return 0;
+
+  const char* name = settings_log_filename();
+  uint16_t handle = 0;
+  bool needs_line_end = false;
+  int16_t outcome = dos_open(name, &handle, READ_WRITE);
+  if (outcome == 0) {
+    log_handle = handle;
+    if (position_at_end(needs_line_end) != 0) {
+      show_message(MSG_LOG_OPEN);
+      outcome = MSG_LOG_OPEN;
+    }
+  } else if (outcome == NOT_FOUND) {
+    outcome = dos_create(name, &handle, ARCHIVE);
+    if (outcome == 0) {
+      log_handle = handle;
+      log_position = 0;
+      outcome = write_formatted(HEADER_FORMAT, m.day_name, m.month_name, m.day, m.year);
+    } else if (outcome > 0) {
+      show_message(MSG_LOG_CREATE);
+    }
+  } else if (outcome > 0) {
+    show_message(MSG_LOG_OPEN);
+  }
+
+  if (outcome == 0 && needs_line_end) outcome = log_write("\r\n", 2);
+  if (outcome == 0) {
+    outcome = write_formatted(SESSION_START_FORMAT, m.day_name, m.month_name, m.day, m.year,
+                              m.hours, m.minutes);
+  }
+  if (outcome != 0) switch_off();
+  return outcome;
+}
+
+int16_t log_write(const char* text, uint16_t length) {
+  if (log_handle == 0) return 0;
+  int16_t result = dos_write(log_handle, text, length);
+  if (result == 0) {
+    log_position += length;
+    return 0;
+  }
+  if (result > 0) {
+    show_message(MSG_LOG_WRITE);
+    // Take back whatever part of the text reached the file, so that the
+    // next write does not continue a broken line.
+    take_back_to(log_position);
+  }
+  return result;
+}
+
+int16_t log_close() {
+  if (log_handle == 0) return 0;
+  Moment m = now();
+  int16_t written = write_formatted(SESSION_END_FORMAT, m.day_name, m.month_name, m.day, m.year,
+                                    m.hours, m.minutes);
+  int16_t closed = dos_close(log_handle);
+  if (written == 0 && closed > 0) show_message(MSG_LOG_WRITE);
+  log_handle = 0;
+  return written != 0 ? written : closed;
+}
+
+int16_t log_is_open() { return log_handle != 0 ? 1 : 0; }
+
+int16_t log_melodic_block(const LogRunFigures& run) {
+  if (run.tries <= 0) return 0;
+  return write_formatted(
+      MELODIC_FORMAT, "Melodic Intervals", SCORE_LABEL, run.right, run.tries,
+      100.0 * share(run.right, run.tries), RETRY_LABEL, share(run.retries, run.tries),
+      ELAPSED_LABEL, run.hours, run.minutes, run.seconds, RANGE_LABEL,
+      RANGE_NAMES[settings_get(SettingsField::melodic_range)], DURATION_LABEL,
+      settings_get(SettingsField::melodic_note_duration), REFERENCE_LABEL,
+      yes_no(SettingsField::melodic_reference));
+}
+
+int16_t log_harmonic_block(const LogRunFigures& run) {
+  if (run.tries <= 0) return 0;
+  return write_formatted(
+      HARMONIC_FORMAT, "Harmonic Intervals", SCORE_LABEL, run.right, run.tries,
+      100.0 * share(run.right, run.tries), RETRY_LABEL, share(run.retries, run.tries),
+      ELAPSED_LABEL, run.hours, run.minutes, run.seconds, RANGE_LABEL,
+      RANGE_NAMES[settings_get(SettingsField::harmonic_range)], REFERENCE_LABEL,
+      yes_no(SettingsField::harmonic_reference));
+}
+
+int16_t log_three_note_block(const LogRunFigures& run) {
+  if (run.tries <= 0) return 0;
+  static constexpr SettingsField MAJOR[] = {SettingsField::major_root,
+                                            SettingsField::major_first_inversion,
+                                            SettingsField::major_second_inversion};
+  static constexpr SettingsField MINOR[] = {SettingsField::minor_root,
+                                            SettingsField::minor_first_inversion,
+                                            SettingsField::minor_second_inversion};
+  Block block;
+  block.add(write_formatted(TITLE_FORMAT, "Three Notes Chords"));
+  if (block.ok()) block.add(write_family("Major:", MAJOR, 3));
+  if (block.ok()) block.add(write_family("Minor:", MINOR, 3));
+  if (block.ok() && settings_get(SettingsField::diminished_triad)) {
+    block.add(write_formatted("Diminished\r\n"));
+  }
+  if (block.ok() && settings_get(SettingsField::augmented_triad)) {
+    block.add(write_formatted("Augmented\r\n"));
+  }
+  if (block.ok()) block.add(write_formatted("\r\n"));
+  if (block.ok()) {
+    block.add(write_formatted(THREE_NOTE_FIGURES_FORMAT, SCORE_LABEL, run.right, run.tries,
+                              100.0 * share(run.right, run.tries), RETRY_LABEL,
+                              share(run.retries, run.tries), ELAPSED_LABEL, run.hours,
+                              run.minutes, run.seconds, REFERENCE_LABEL,
+                              yes_no(SettingsField::three_note_reference)));
+  }
+  if (block.ok()) block.add(write_formatted("\r\n"));
+  return block.end();
+}
+
+int16_t log_four_note_block(const LogRunFigures& run) {
+  if (run.tries <= 0) return 0;
+  static constexpr struct {
+    const char* label;
+    SettingsField field;
+  } FAMILIES[] = {
+      {"Dominant Seventh:", SettingsField::dominant_seventh},
+      {"Major Seventh:", SettingsField::major_seventh},
+      {"Minor Seventh:", SettingsField::minor_seventh},
+      {"Half-Diminished Seventh:", SettingsField::half_diminished_seventh},
+  };
+  Block block;
+  block.add(write_formatted(TITLE_FORMAT, "Four Notes Chords"));
+  for (const auto& family : FAMILIES) {
+    if (block.ok()) block.add(write_seventh_family(family.label, family.field));
+  }
+  if (block.ok() && settings_get(SettingsField::diminished_seventh)) {
+    block.add(write_formatted("Diminished Seventh\r\n"));
+  }
+  if (block.ok()) block.add(write_formatted("\r\n"));
+  if (block.ok()) {
+    block.add(write_formatted(FOUR_NOTE_FIGURES_FORMAT, SCORE_LABEL, run.right, run.tries,
+                              100.0 * share(run.right, run.tries), RETRY_LABEL,
+                              share(run.retries, run.tries), ELAPSED_LABEL, run.hours,
+                              run.minutes, run.seconds, REFERENCE_LABEL,
+                              yes_no(SettingsField::four_note_reference)));
+  }
+  return block.end();
+}
+
+int16_t log_random_block(const LogRunFigures& run) {
+  if (run.tries <= 0) return 0;
+  return write_formatted(
+      RANDOM_FORMAT, "Random Notes", SCORE_LABEL, run.right, run.tries,
+      100.0 * share(run.right, run.tries), RETRY_LABEL, share(run.retries, run.tries),
+      ELAPSED_LABEL, run.hours, run.minutes, run.seconds, RANGE_LABEL,
+      RANDOM_RANGE_NAMES[settings_get(SettingsField::random_range)], DURATION_LABEL,
+      settings_get(SettingsField::random_note_duration), SCALE_LABEL,
+      SCALE_NAMES[settings_get(SettingsField::random_chromatic)], REFERENCE_LABEL,
+      yes_no(SettingsField::random_reference));
+}
+
+void log_state_reset() {
+  log_handle = 0;
+  log_position = 0;
+}

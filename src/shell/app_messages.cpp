@@ -1,0 +1,12 @@
+// The texts of the application's own messages.
+#include "shell/app_messages.h"
+
+const MessageEntry app_messages[] = {
+    {MSG_LOG_OPEN, "Unable to open LOG file"},
+    {MSG_LOG_CREATE, "Unable to create LOG file"},
+    {MSG_LOG_WRITE, "Error writing LOG file"},
+    {MSG_LOG_NAME_EDITED,
+     "Log filename has been edited.\nNew filename will be used the\nnext time UDA is started."},
+    {MSG_NO_CHORD, "At least one type of chord\nmust be tagged!"},
+    {0, nullptr},
+};
