@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "tui/input.h"
+
 // One numbered message; a table ends with an entry whose code is 0.
 struct MessageEntry {
   int16_t code;
@@ -22,6 +24,10 @@ void set_message_table(const MessageEntry* table);  // the application's table, 
 void set_message_attr(int16_t attr);                // attribute of the message box
 void message_shadow_on();                           // message boxes get a shadow
 void yes_no_shadow_on();                            // yes/no dialogs get a shadow
+
+// Runs two drawn buttons as the yes/no dialog does (Esc answers with the second,
+// scan0/scan1 are their shortcuts); returns the index of the button that answered.
+int16_t button_pair_run(HotSpot buttons[2], int16_t focus, uint8_t scan0, uint8_t scan1);
 
 // Puts this module's settings back to their load-time values.
 void dialogs_state_reset();

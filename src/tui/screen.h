@@ -44,6 +44,9 @@ void screen_fill_run(int16_t attr, int16_t row, int16_t column, int16_t count, i
 void screen_write_field(int16_t attr, int16_t row, int16_t column, int16_t width, const char* text);
 // screen_write_field addressed by the byte offset of the cell within the page.
 void screen_write_field_at(int16_t attr, int16_t offset, int16_t width, const char* text);
+// The (character, attribute) bytes of a cell of the active page, located as
+// the writes above locate it, or nullptr when it lies outside the screen.
+uint8_t* screen_cell(int16_t row, int16_t column);
 // (columns - length) / 2, truncated towards zero; detects first.
 int16_t text_centre_column(const char* text);
 
