@@ -200,6 +200,12 @@ char* format_grouped(int32_t value, char* buffer) {
   return buffer;
 }
 
+int16_t dos_major_version() { return pc::dos_major_version(); }
+
+void dos_print(const char* text) { pc::stdout_write(text); }
+
+void dos_exit(int16_t code) { pc::exit(code); }
+
 void dos_state_reset() {
   critical_error_flag = 0;
   thousands_separator = ',';

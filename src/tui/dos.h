@@ -49,5 +49,13 @@ extern char thousands_separator;
 // Writes value in decimal with thousands separators into buffer (>= 15 bytes).
 char* format_grouped(int32_t value, char* buffer);
 
+// The DOS major version (30h), as the run-time start-up reports it.
+int16_t dos_major_version();
+// Writes text to standard output (before the screen is taken or after it is
+// given back; meanwhile it is held until then).
+void dos_print(const char* text);
+// Ends the program with code (4Ch): the exit list runs, then the end.
+[[noreturn]] void dos_exit(int16_t code);
+
 // Puts this module's state back to its load-time values.
 void dos_state_reset();
