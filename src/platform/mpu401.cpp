@@ -4,6 +4,7 @@
 // end of the run leaves nothing hanging.
 #include "platform/mpu401.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -113,7 +114,7 @@ class EmulatedMpu401 final : public Mpu401 {
   ~EmulatedMpu401() override { shutdown(); }
 
   uint8_t in(uint16_t port) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Lock lock(*this);
     if (port == DATA_PORT) {
       if (output_count_ == 0) return 0xFF;
       const uint8_t byte = output_[output_first_];
@@ -133,7 +134,7 @@ class EmulatedMpu401 final : public Mpu401 {
   }
 
   void out(uint16_t port, uint8_t value) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Lock lock(*this);
     if (port != DATA_PORT && port != STATUS_PORT) return;
     // A byte written while the interface said it could not take one is lost,
     // as on the real device.
@@ -147,13 +148,13 @@ class EmulatedMpu401 final : public Mpu401 {
   }
 
   void advance(uint64_t now) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Lock lock(*this);
     if (on_owner_thread()) remember_time(now);
     if (sink_) sink_->advance(now);
   }
 
   void shutdown() override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    Lock lock(*this);
     if (!sink_) return;
     const uint64_t now = current_time();
     release(program_notes_, nullptr, now);
@@ -170,20 +171,43 @@ class EmulatedMpu401 final : public Mpu401 {
     for (std::size_t i = 0; i < count; ++i) {
       MidiMessage message;
       if (!parser_.feed(bytes[i], message)) continue;
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!thru_ || !sink_) continue;
-      message.time_us = current_time();
-      // A note the program holds keeps sounding until the program lets go.
-      if (is_note_off(message) && program_notes_.on[message.bytes[0] & 0x0F][message.bytes[1]]) {
-        thru_notes_.track(message);
-        continue;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pass_thru(message);
       }
-      thru_notes_.track(message);
-      sink_->send(message);
+      // The program's own calls go first: a flood of input never holds them
+      // up for longer than one message.
+      while (waiting_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
     }
   }
 
  private:
+  // Device calls from the program: they announce themselves, so that a MIDI
+  // IN thread lets them have the device next.
+  class Lock {
+   public:
+    explicit Lock(EmulatedMpu401& device) : device_(device) {
+      device_.waiting_.fetch_add(1, std::memory_order_acq_rel);
+      device_.mutex_.lock();
+      device_.waiting_.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    ~Lock() { device_.mutex_.unlock(); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+   private:
+    EmulatedMpu401& device_;
+  };
+
+  void pass_thru(MidiMessage& message) {
+    if (!thru_ || !sink_) return;
+    message.time_us = current_time();
+    // A note the program holds keeps sounding until the program lets go.
+    const bool held = is_note_off(message) && program_notes_.on[message.bytes[0] & 0x0F][message.bytes[1]];
+    thru_notes_.track(message);
+    if (!held) sink_->send(message);
+  }
+
   static bool is_note_off(const MidiMessage& m) {
     const uint8_t kind = m.bytes[0] & 0xF0;
     return m.size == 3 && (kind == 0x80 || (kind == 0x90 && m.bytes[2] == 0));
@@ -298,6 +322,7 @@ class EmulatedMpu401 final : public Mpu401 {
   }
 
   std::mutex mutex_;        // the device state and the sink
+  std::atomic<int> waiting_{0};  // program calls waiting for mutex_
   std::mutex input_mutex_;  // the MIDI IN parser
   std::unique_ptr<MidiSink> sink_;
   Mpu401Faults faults_;

@@ -1,0 +1,84 @@
+// MIDI IN through RtMidi.
+#include "platform/sinks/midi_input.h"
+
+#include <RtMidi.h>
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "platform/sinks/quiet.h"
+
+namespace pc::sinks {
+namespace {
+
+constexpr const char* CLIENT_NAME = "UDA";
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+// Ports that would feed UDA its own output back: a loop of thru.
+bool is_own_or_through(const std::string& port) {
+  return port.rfind(std::string(CLIENT_NAME) + ":", 0) == 0 ||
+         lower(port).find("midi through") != std::string::npos;
+}
+
+void ignore_error(RtMidiError::Type, const std::string&, void*) {}
+
+void deliver(double, std::vector<unsigned char>* message, void* device) {
+  if (message != nullptr && !message->empty()) {
+    static_cast<Mpu401*>(device)->midi_in(message->data(), message->size());
+  }
+}
+
+class RtInput final : public MidiInput {
+ public:
+  explicit RtInput(std::unique_ptr<RtMidiIn> midi) : midi_(std::move(midi)) {}
+  ~RtInput() override {
+    StderrMuted muted;
+    try {
+      midi_->cancelCallback();
+      midi_->closePort();
+    } catch (const RtMidiError&) {
+    }
+    midi_.reset();
+  }
+
+ private:
+  std::unique_ptr<RtMidiIn> midi_;
+};
+
+}  // namespace
+
+std::unique_ptr<MidiInput> open_midi_input(Mpu401& device, const std::string& name, std::string& error) {
+  silence_library_logs();
+  const std::string wanted = lower(name);
+  for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
+    StderrMuted muted;
+    try {
+      auto midi = std::make_unique<RtMidiIn>(api, CLIENT_NAME);
+      midi->setErrorCallback(ignore_error, nullptr);
+      const unsigned count = midi->getPortCount();
+      for (unsigned i = 0; i < count; ++i) {
+        const std::string port = midi->getPortName(i);
+        if (port.empty() || port.rfind(std::string(CLIENT_NAME) + ":", 0) == 0) continue;
+        const bool take = wanted.empty() ? !is_own_or_through(port) : lower(port).find(wanted) != std::string::npos;
+        if (!take) continue;
+        // System exclusive, clock and active sensing are of no use here.
+        midi->ignoreTypes(true, true, true);
+        midi->setCallback(deliver, &device);
+        midi->openPort(i, "UDA in");
+        if (midi->isPortOpen()) return std::make_unique<RtInput>(std::move(midi));
+        midi->cancelCallback();
+      }
+    } catch (const RtMidiError&) {
+    }
+  }
+  error = name.empty() ? "no MIDI input port found" : "no MIDI input port named \"" + printable(name) + "\"";
+  return nullptr;
+}
+
+}  // namespace pc::sinks

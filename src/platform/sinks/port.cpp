@@ -1,0 +1,136 @@
+// The port sink: an RtMidi output port (ALSA sequencer, else JACK).
+#include <RtMidi.h>
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "platform/sinks/quiet.h"
+#include "platform/sinks/sinks.h"
+
+namespace pc::sinks {
+namespace {
+
+constexpr const char* CLIENT_NAME = "UDA";
+constexpr const char* VIRTUAL_PORT_NAME = "UDA";
+
+// RtMidi reports problems through this instead of printing or throwing.
+void note_error(RtMidiError::Type type, const std::string&, void* failed) {
+  if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING) {
+    *static_cast<bool*>(failed) = true;
+  }
+}
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+bool is_through_port(const std::string& name) {
+  return lower(name).find("midi through") != std::string::npos;
+}
+
+// One API's output client with its error flag (which RtMidi keeps a pointer to).
+struct Output {
+  std::unique_ptr<RtMidiOut> midi;
+  std::unique_ptr<bool> failed = std::make_unique<bool>(false);
+};
+
+Output open_output(RtMidi::Api api) {
+  Output output;
+  StderrMuted muted;
+  try {
+    output.midi = std::make_unique<RtMidiOut>(api, CLIENT_NAME);
+    output.midi->setErrorCallback(note_error, output.failed.get());
+  } catch (const RtMidiError&) {
+    output.midi.reset();
+  }
+  return output;
+}
+
+class PortSink final : public MidiSink {
+ public:
+  explicit PortSink(Output output) : output_(std::move(output)) {}
+  ~PortSink() override { close(); }
+
+  void send(const MidiMessage& message) override {
+    if (!output_.midi || message.size == 0 || message.size > 3) return;
+    try {
+      output_.midi->sendMessage(message.bytes, message.size);
+    } catch (const RtMidiError&) {
+      // The port went away: what follows is dropped.
+    }
+  }
+
+  void close() override {
+    if (!output_.midi) return;
+    StderrMuted muted;
+    try {
+      output_.midi->closePort();
+    } catch (const RtMidiError&) {
+    }
+    output_.midi.reset();
+  }
+
+ private:
+  Output output_;
+};
+
+}  // namespace
+
+std::unique_ptr<MidiSink> make_port_sink(PortChoice choice, const std::string& name,
+                                         std::string& error) {
+  silence_library_logs();
+  std::vector<Output> outputs;
+  for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
+    Output output = open_output(api);
+    if (output.midi) outputs.push_back(std::move(output));
+  }
+  std::vector<std::string> seen;
+  const std::string wanted = lower(name);
+  for (Output& output : outputs) {
+    StderrMuted muted;
+    try {
+      const unsigned count = output.midi->getPortCount();
+      for (unsigned i = 0; i < count; ++i) {
+        const std::string port = output.midi->getPortName(i);
+        if (port.empty()) continue;
+        seen.push_back(port);
+        const bool take = choice == PortChoice::NAMED ? lower(port).find(wanted) != std::string::npos
+                                                      : !is_through_port(port);
+        if (!take) continue;
+        *output.failed = false;
+        output.midi->openPort(i, "UDA out");
+        if (!*output.failed && output.midi->isPortOpen()) return std::make_unique<PortSink>(std::move(output));
+      }
+    } catch (const RtMidiError&) {
+    }
+  }
+  if (choice == PortChoice::FIRST_OR_VIRTUAL) {
+    for (Output& output : outputs) {
+      StderrMuted muted;
+      try {
+        *output.failed = false;
+        output.midi->openVirtualPort(VIRTUAL_PORT_NAME);
+        if (!*output.failed) return std::make_unique<PortSink>(std::move(output));
+      } catch (const RtMidiError&) {
+      }
+    }
+    error = "no MIDI output port could be opened";
+    return nullptr;
+  }
+  if (choice == PortChoice::NAMED) {
+    error = "no MIDI output port named \"" + printable(name) + "\"";
+    if (!seen.empty()) {
+      error += " (there are:";
+      for (std::size_t i = 0; i < seen.size(); ++i) error += (i == 0 ? " \"" : ", \"") + printable(seen[i]) + "\"";
+      error += ")";
+    }
+  } else {
+    error = "no MIDI output port found";
+  }
+  return nullptr;
+}
+
+}  // namespace pc::sinks

@@ -1,0 +1,133 @@
+// The rendering sink: FluidSynth playing into a WAV file, in step with the
+// machine clock.
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/machine.h"
+#include "platform/sinks/fluid.h"
+#include "platform/sinks/quiet.h"
+#include "platform/sinks/sinks.h"
+
+namespace pc::sinks {
+namespace {
+
+constexpr int SAMPLE_RATE = 44100;
+constexpr int BLOCK_FRAMES = 512;
+// After the last message the notes are let ring out for at most this long.
+constexpr uint64_t TAIL_FRAMES = 2 * SAMPLE_RATE;
+constexpr uint64_t MAX_SILENCE_FRAMES = MAX_WAV_SILENCE_US * SAMPLE_RATE / 1'000'000;
+
+class WavSink final : public MidiSink {
+ public:
+  WavSink(std::unique_ptr<Fluid> fluid, SNDFILE* file, std::string path, std::string temporary)
+      : fluid_(std::move(fluid)), file_(file), path_(std::move(path)), temporary_(std::move(temporary)) {
+    if (backend() != nullptr) start(pc::now_us());
+  }
+  ~WavSink() override { close(); }
+
+  void send(const MidiMessage& message) override {
+    if (!fluid_) return;
+    render_to(message.time_us);
+    fluid_play(fluid_->synth, message);
+  }
+
+  void advance(uint64_t now) override {
+    if (fluid_) render_to(now);
+  }
+
+  void close() override {
+    if (!fluid_) return;
+    // Let the last notes ring out, then finish the file and put it in place.
+    for (uint64_t tail = 0; tail < TAIL_FRAMES && fluid_synth_get_active_voice_count(fluid_->synth) > 0;
+         tail += BLOCK_FRAMES) {
+      write_block(BLOCK_FRAMES);
+    }
+    const bool closed = sf_close(file_) == 0;
+    file_ = nullptr;
+    fluid_.reset();
+    if (failed_ || !closed || std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+      ::unlink(temporary_.c_str());
+    }
+  }
+
+ private:
+  void start(uint64_t now) {
+    origin_us_ = now;
+    started_ = true;
+  }
+
+  // Renders up to the machine time now; silence beyond MAX_SILENCE_FRAMES is
+  // left out, so an idle hour does not fill the disk.
+  void render_to(uint64_t now) {
+    if (!started_) start(now);
+    if (now <= origin_us_) return;
+    const uint64_t clock_frames = (now - origin_us_) * SAMPLE_RATE / 1'000'000;
+    if (clock_frames <= skipped_frames_) return;
+    const uint64_t target = clock_frames - skipped_frames_;
+    while (rendered_frames_ < target) {
+      if (fluid_synth_get_active_voice_count(fluid_->synth) == 0) {
+        if (silent_frames_ >= MAX_SILENCE_FRAMES) {
+          skipped_frames_ += target - rendered_frames_;
+          return;
+        }
+      } else {
+        silent_frames_ = 0;
+      }
+      const uint64_t left = target - rendered_frames_;
+      const int frames = left < BLOCK_FRAMES ? int(left) : BLOCK_FRAMES;
+      if (fluid_synth_get_active_voice_count(fluid_->synth) == 0) silent_frames_ += uint64_t(frames);
+      write_block(frames);
+    }
+  }
+
+  void write_block(int frames) {
+    fluid_synth_write_s16(fluid_->synth, frames, block_, 0, 2, block_, 1, 2);
+    rendered_frames_ += uint64_t(frames);
+    if (failed_) return;
+    if (sf_writef_short(file_, block_, frames) != frames) {
+      failed_ = true;  // the disk is full: the rest is not recorded
+      return;
+    }
+    // Keeps the header right as the file grows, so a file cut off by a hard
+    // end of the process still plays up to there.
+    if ((frames_since_header_ += uint64_t(frames)) >= SAMPLE_RATE) {
+      frames_since_header_ = 0;
+      sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    }
+  }
+
+  std::unique_ptr<Fluid> fluid_;
+  SNDFILE* file_;
+  std::string path_, temporary_;
+  bool started_ = false, failed_ = false;
+  uint64_t origin_us_ = 0;
+  uint64_t rendered_frames_ = 0, skipped_frames_ = 0, silent_frames_ = 0, frames_since_header_ = 0;
+  short block_[BLOCK_FRAMES * 2] = {};
+};
+
+}  // namespace
+
+std::unique_ptr<MidiSink> make_wav_sink(const std::string& path, std::string& error) {
+  StderrMuted muted;
+  fluid_settings_t* settings = make_fluid_settings(SAMPLE_RATE);
+  std::unique_ptr<Fluid> fluid = open_fluid(settings, soundfont_path(), error);
+  if (!fluid) return nullptr;
+  const std::string temporary = path + ".part-" + std::to_string(getpid());
+  SF_INFO info{};
+  info.samplerate = SAMPLE_RATE;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  errno = 0;
+  SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) {
+    error = "cannot write " + printable(path) + ": " + (errno != 0 ? std::strerror(errno) : sf_strerror(nullptr));
+    return nullptr;
+  }
+  return std::make_unique<WavSink>(std::move(fluid), file, path, temporary);
+}
+
+}  // namespace pc::sinks
