@@ -1,0 +1,12 @@
+// The real terminal behind the virtual PC: screen through ncursesw, keys and
+// mouse from our own decoder, a monotonic clock, sleeps in poll().
+#pragma once
+
+namespace pc::terminal {
+
+// Creates the terminal backend, installs it behind the machine and sets up
+// the signal handlers. Call first thing in main. UDA_DISPLAY=mono makes the
+// display monochrome.
+void install();
+
+}  // namespace pc::terminal
