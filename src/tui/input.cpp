@@ -118,6 +118,13 @@ void mouse_move_pointer(int16_t column, int16_t row) {
   pc::mouse_set_position(static_cast<uint16_t>(column * scale), static_cast<uint16_t>(row * 8));
 }
 
+uint16_t mouse_poll() {
+  if (!mouse_on()) return 0;
+  uint16_t buttons = 0, x = 0, y = 0;
+  pc::mouse_get_status(buttons, x, y);
+  return buttons;
+}
+
 void mouse_event_handler(uint16_t mask, uint16_t buttons, uint16_t x, uint16_t y) {
   (void)buttons;
   MouseState& m = mouse_state;

@@ -96,6 +96,9 @@ void mouse_install_handler();            // clears the state, installs mouse_eve
 void mouse_hide();                       // driver function 02h (counted)
 void mouse_show();                       // driver function 01h
 void mouse_move_pointer(int16_t column, int16_t row);
+// Driver function 03h: lets pending mouse events arrive in a loop that waits
+// on the mouse alone (a drag, a held button); returns the buttons, bit 0 left.
+uint16_t mouse_poll();
 // The driver's event handler: x and y in virtual pixels.
 void mouse_event_handler(uint16_t mask, uint16_t buttons, uint16_t x, uint16_t y);
 
