@@ -1,10 +1,15 @@
 // Start-up, the command loop and shut-down.
 #include "shell/program.h"
 
+#include "exercises/exercise.h"
+#include "exercises/score.h"
 #include "log/log.h"
 #include "midi/mpu.h"
 #include "shell/app_messages.h"
 #include "shell/colour_scheme.h"
+#include "shell/help.h"
+#include "shell/help_pages.h"
+#include "shell/main_options.h"
 #include "shell/main_screen.h"
 #include "shell/settings.h"
 #include "tui/dialogs.h"
@@ -93,23 +98,40 @@ int16_t read_command() {
 int16_t run_command(int16_t command) {
   switch (command) {
     case CMD_HELP:
+      show_help(HELP_MAIN_SCREEN);
       draw_menu_items();
       break;
     case CMD_MELODIC:
+      run_melodic_intervals();
+      draw_main_screen();
+      break;
     case CMD_HARMONIC:
+      run_harmonic_intervals();
+      draw_main_screen();
+      break;
     case CMD_THREE_NOTE:
+      run_three_note_chords();
+      draw_main_screen();
+      break;
     case CMD_FOUR_NOTE:
+      run_four_note_chords();
+      draw_main_screen();
+      break;
     case CMD_RANDOM:
-      draw_menu_items();
+      run_random_notes();
+      draw_main_screen();
       break;
     case CMD_SCORE:
+      show_score_screen();
       draw_main_screen();
       break;
     case CMD_OPTIONS:
+      edit_main_options();
       draw_menu_items();
       draw_status_values();
       break;
     case CMD_ABOUT:
+      show_help(HELP_ABOUT);
       draw_menu_items();
       break;
     case CMD_EXIT:
