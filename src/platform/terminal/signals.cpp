@@ -22,6 +22,7 @@ volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t stopped = 0;
 volatile sig_atomic_t resumed = 0;
 volatile sig_atomic_t terminating = 0;
+volatile sig_atomic_t any = 0;  // one of the flags above is set
 
 // The restore data for crash paths: plain storage, filled before arming.
 constexpr size_t RESET_MAX = 512;
@@ -39,6 +40,7 @@ alignas(16) char crash_stack[64 * 1024];
 struct sigaction previous[NSIG];
 
 void wake_up() {
+  any = 1;
   if (wake[1] < 0) return;
   int saved = errno;
   char b = 1;
@@ -126,16 +128,18 @@ void install() {
 int wake_fd() { return wake[0]; }
 
 Pending take() {
+  Pending p;
+  if (!any) return p;
   if (wake[0] >= 0) {
     char buf[64];
     while (::read(wake[0], buf, sizeof buf) > 0) {
     }
   }
-  Pending p;
   // Each flag is read and cleared with the signal blocked, so none is lost.
   sigset_t all, old;
   sigfillset(&all);
   ::sigprocmask(SIG_BLOCK, &all, &old);
+  any = 0;
   p.interrupts = interrupts;
   interrupts = 0;
   p.resize = resized;

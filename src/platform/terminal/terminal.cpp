@@ -90,7 +90,6 @@ class TerminalBackend : public Backend {
     if (p.stop) stop();
     if (p.resumed) display_.resume();
     if (p.resize) display_.resize();
-    capture::drain();
 
     std::vector<InputEvent> events;
     read_tty(events);
