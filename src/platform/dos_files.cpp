@@ -1,0 +1,392 @@
+// DOS file handles over POSIX files: DOS names matched case-insensitively
+// against what exists, errno mapped to DOS error codes, and hard errors
+// (EIO, EROFS, a vanished medium) sent through the critical-error vector
+// while the call is in progress.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/machine_internal.h"
+#include "platform/pc.h"
+
+namespace pc {
+namespace {
+
+using detail::FileCall;
+
+constexpr int HANDLES = 20;        // the program's handle table
+constexpr int FIRST_FILE = 5;      // 0-4 belong to the standard devices
+constexpr uint16_t ERR_INVALID_FUNCTION = 1, ERR_NOT_FOUND = 2, ERR_PATH_NOT_FOUND = 3,
+                   ERR_NO_HANDLES = 4, ERR_ACCESS_DENIED = 5, ERR_INVALID_HANDLE = 6,
+                   ERR_INVALID_ACCESS = 12, ERR_GENERAL = 31, ERR_FAIL_ON_INT24 = 83;
+
+// Critical-error codes (DI) and device information bits (AH).
+constexpr uint16_t CRIT_WRITE_PROTECT = 0, CRIT_NOT_READY = 2, CRIT_WRITE_FAULT = 10,
+                   CRIT_READ_FAULT = 11, CRIT_GENERAL = 12;
+constexpr uint16_t ALLOW_IGNORE = 0x20, ALLOW_RETRY = 0x10, ALLOW_FAIL = 0x08, WRITING = 0x01;
+constexpr uint16_t DRIVE_C = 2;
+
+struct Handle {
+  int fd = -1;
+  std::string name;  // last component, for file faults
+};
+Handle handles[HANDLES];
+
+bool is_critical(int err) {
+  return err == EIO || err == EROFS || err == ENXIO || err == ENODEV
+#ifdef ENOMEDIUM
+         || err == ENOMEDIUM
+#endif
+      ;
+}
+
+uint16_t dos_code(int err) {
+  switch (err) {
+    case ENOENT: return ERR_NOT_FOUND;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return ERR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ETXTBSY:
+    case ENOSPC: return ERR_ACCESS_DENIED;
+    case EMFILE:
+    case ENFILE: return ERR_NO_HANDLES;
+    case EBADF: return ERR_INVALID_HANDLE;
+    case EINVAL: return ERR_INVALID_FUNCTION;
+    default: return ERR_GENERAL;
+  }
+}
+
+bool is_disk_full(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+enum class Action { RETRY, IGNORE, FAIL };
+
+// Runs the critical-error vector for err; abort ends the program here.
+Action critical(int err, FileCall call, bool writing) {
+  uint16_t code = CRIT_GENERAL;
+  if (err == EROFS) {
+    code = CRIT_WRITE_PROTECT;
+  } else if (err != EIO) {
+    code = CRIT_NOT_READY;
+  } else if (call == FileCall::READ) {
+    code = CRIT_READ_FAULT;
+  } else if (call == FileCall::WRITE) {
+    code = CRIT_WRITE_FAULT;
+  }
+  const uint16_t info = uint16_t(((ALLOW_IGNORE | ALLOW_RETRY | ALLOW_FAIL | (writing ? WRITING : 0)) << 8) | DRIVE_C);
+  switch (detail::raise_critical_error(code, info)) {
+    case 0: return Action::IGNORE;
+    case 1: return Action::RETRY;
+    case 2: pc::exit(2);
+    default: return Action::FAIL;
+  }
+}
+
+bool equal_ignoring_case(const std::string& a, const char* b) {
+  const size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y)) return false;
+  }
+  return true;
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+// The entry of dir that name stands for: itself when it exists, else the
+// first (in byte order) that differs only in case, directories first when
+// want_dir; empty when there is none.
+// A directory that cannot be listed gives the name as it is.
+std::string match(const std::string& dir, const std::string& name, bool want_dir) {
+  struct stat st;
+  const std::string exact = join(dir.empty() ? "." : dir, name);
+  if (::lstat(exact.c_str(), &st) == 0 && (!want_dir || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) return name;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return errno == ENOENT ? std::string() : name;
+  std::vector<std::string> found;
+  while (const dirent* e = ::readdir(d)) {
+    if (equal_ignoring_case(name, e->d_name)) found.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  std::sort(found.begin(), found.end());
+  if (want_dir) {
+    for (const std::string& f : found) {
+      if (::stat(join(dir.empty() ? "." : dir, f).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return f;
+    }
+    return {};
+  }
+  return found.empty() ? std::string() : found.front();
+}
+
+// Turns a DOS name into the host path it stands for. Returns 0, or the DOS
+// error for a name that cannot be resolved (a directory that does not exist).
+uint16_t resolve(const char* dos_name, std::string& path, std::string& last) {
+  if (dos_name == nullptr) return ERR_NOT_FOUND;
+  std::string p = dos_name;
+  if (p.size() >= 2 && p[1] == ':' &&
+      ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
+    p.erase(0, 2);
+  }
+  std::replace(p.begin(), p.end(), '\\', '/');
+  if (p.empty()) return ERR_NOT_FOUND;
+  const bool absolute = p.front() == '/';
+  const bool trailing_slash = p.back() == '/';
+  std::vector<std::string> parts;
+  for (size_t i = 0; i < p.size();) {
+    const size_t j = p.find('/', i);
+    const size_t end = j == std::string::npos ? p.size() : j;
+    if (end > i) parts.push_back(p.substr(i, end - i));
+    i = end + 1;
+  }
+  std::string dir = absolute ? "/" : detail::extras().working_directory();
+  if (parts.empty()) {
+    path = dir.empty() ? "." : dir;
+    last.clear();
+    return 0;
+  }
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (part == "." || part == "..") {
+      dir = join(dir, part);
+      continue;
+    }
+    const std::string found = match(dir, part, true);
+    if (found.empty()) return ERR_PATH_NOT_FOUND;
+    dir = join(dir, found);
+  }
+  last = parts.back();
+  const std::string found = (last == "." || last == "..") ? last : match(dir, last, trailing_slash);
+  path = join(dir, found.empty() ? last : found);
+  if (trailing_slash) path += "/";
+  return 0;
+}
+
+int free_slot() {
+  for (int i = FIRST_FILE; i < HANDLES; ++i) {
+    if (handles[i].fd < 0) return i;
+  }
+  return -1;
+}
+
+Handle* lookup(uint16_t handle) {
+  if (handle >= HANDLES || handles[handle].fd < 0) return nullptr;
+  return &handles[handle];
+}
+
+// Opens (or creates) a file: the common part of 3Dh and 3Ch.
+uint16_t open_file(const char* dos_name, int flags, FileCall call, bool writing, uint16_t& handle) {
+  detail::service_entry();
+  std::string path, last;
+  if (const uint16_t err = resolve(dos_name, path, last)) return err;
+  const int slot = free_slot();
+  if (slot < 0) return ERR_NO_HANDLES;
+  for (;;) {
+    int err = detail::extras().file_fault(last, call, writing);
+    int fd = -1;
+    if (err == 0) {
+      do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0) {
+        err = errno;
+      } else {
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+          ::close(fd);
+          fd = -1;
+          err = EISDIR;
+        }
+      }
+    }
+    if (fd >= 0) {
+      handles[slot].fd = fd;
+      handles[slot].name = last;
+      handle = uint16_t(slot);
+      return 0;
+    }
+    if (!is_critical(err)) return dos_code(err);
+    switch (critical(err, call, writing)) {
+      case Action::RETRY: continue;
+      case Action::IGNORE: return ERR_ACCESS_DENIED;  // there is no handle to give
+      case Action::FAIL: return ERR_FAIL_ON_INT24;
+    }
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+void dos_files_reset() {
+  for (Handle& h : handles) {
+    if (h.fd >= 0) ::close(h.fd);
+    h = Handle{};
+  }
+}
+
+}  // namespace detail
+
+uint16_t dos_open(const char* path, uint8_t mode, uint16_t& handle) {
+  const uint8_t access = mode & 0x07;
+  if (access > 2) {
+    detail::service_entry();
+    return ERR_INVALID_ACCESS;
+  }
+  const int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+  return open_file(path, flags, FileCall::OPEN, access != 0, handle);
+}
+
+uint16_t dos_create(const char* path, uint16_t attributes, uint16_t& handle) {
+  if ((attributes & 0x18) != 0) {  // a directory or volume label
+    detail::service_entry();
+    return ERR_ACCESS_DENIED;
+  }
+  return open_file(path, O_RDWR | O_CREAT | O_TRUNC, FileCall::CREATE, true, handle);
+}
+
+uint16_t dos_close(uint16_t handle) {
+  detail::service_entry();
+  Handle* h = lookup(handle);
+  if (h == nullptr) return ERR_INVALID_HANDLE;
+  for (;;) {
+    const int err = detail::extras().file_fault(h->name, FileCall::CLOSE, false);
+    if (err == 0) break;
+    if (!is_critical(err)) {
+      ::close(h->fd);
+      *h = Handle{};
+      return dos_code(err);
+    }
+    const Action a = critical(err, FileCall::CLOSE, false);
+    if (a == Action::RETRY) continue;
+    // The handle is given up either way, so nothing leaks.
+    ::close(h->fd);
+    *h = Handle{};
+    return a == Action::IGNORE ? 0 : ERR_FAIL_ON_INT24;
+  }
+  const int fd = h->fd;
+  *h = Handle{};
+  if (::close(fd) != 0 && errno != EINTR) {
+    const int err = errno;
+    if (!is_critical(err)) return dos_code(err);
+    // The descriptor is gone after a failed close; there is nothing to retry.
+    return critical(err, FileCall::CLOSE, false) == Action::FAIL ? ERR_FAIL_ON_INT24 : 0;
+  }
+  return 0;
+}
+
+uint16_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+  detail::service_entry();
+  done = 0;
+  Handle* h = lookup(handle);
+  if (h == nullptr) return ERR_INVALID_HANDLE;
+  auto* out = static_cast<uint8_t*>(buffer);
+  for (;;) {
+    int err = detail::extras().file_fault(h->name, FileCall::READ, false);
+    size_t total = 0;
+    if (err == 0) {
+      while (total < count) {
+        const ssize_t n = ::read(h->fd, out + total, count - total);
+        if (n > 0) {
+          total += size_t(n);
+        } else if (n == 0) {
+          break;
+        } else if (errno != EINTR) {
+          err = errno;
+          break;
+        }
+      }
+    }
+    if (err == 0 || total > 0) {
+      done = uint16_t(total);
+      return 0;
+    }
+    if (!is_critical(err)) return dos_code(err);
+    switch (critical(err, FileCall::READ, false)) {
+      case Action::RETRY: continue;
+      case Action::IGNORE: return 0;
+      case Action::FAIL: return ERR_FAIL_ON_INT24;
+    }
+  }
+}
+
+uint16_t dos_write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
+  detail::service_entry();
+  done = 0;
+  Handle* h = lookup(handle);
+  if (h == nullptr) return ERR_INVALID_HANDLE;
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  for (;;) {
+    int err = detail::extras().file_fault(h->name, FileCall::WRITE, true);
+    size_t total = 0;
+    if (err == 0) {
+      while (total < count) {
+        const ssize_t n = ::write(h->fd, in + total, count - total);
+        if (n > 0) {
+          total += size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+          continue;
+        } else {
+          err = n < 0 ? errno : ENOSPC;
+          break;
+        }
+      }
+    }
+    // A full disk takes what fits and the call succeeds short, as DOS does.
+    if (err == 0 || total > 0 || is_disk_full(err)) {
+      done = uint16_t(total);
+      return 0;
+    }
+    if (!is_critical(err)) return dos_code(err);
+    switch (critical(err, FileCall::WRITE, true)) {
+      case Action::RETRY: continue;
+      case Action::IGNORE: return 0;
+      case Action::FAIL: return ERR_FAIL_ON_INT24;
+    }
+  }
+}
+
+uint16_t dos_seek(uint16_t handle, uint8_t whence, int32_t offset, uint32_t& position) {
+  detail::service_entry();
+  Handle* h = lookup(handle);
+  if (h == nullptr) return ERR_INVALID_HANDLE;
+  if (whence > 2) return ERR_INVALID_FUNCTION;
+  const int how = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
+  for (;;) {
+    int err = detail::extras().file_fault(h->name, FileCall::SEEK, false);
+    if (err == 0) {
+      const off_t at = ::lseek(h->fd, off_t(offset), how);
+      if (at >= 0) {
+        position = uint32_t(at);
+        return 0;
+      }
+      err = errno;
+    }
+    if (!is_critical(err)) return dos_code(err);
+    switch (critical(err, FileCall::SEEK, false)) {
+      case Action::RETRY: continue;
+      case Action::IGNORE: {
+        const off_t at = ::lseek(h->fd, 0, SEEK_CUR);
+        position = at >= 0 ? uint32_t(at) : 0;
+        return 0;
+      }
+      case Action::FAIL: return ERR_FAIL_ON_INT24;
+    }
+  }
+}
+
+}  // namespace pc

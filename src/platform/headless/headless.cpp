@@ -1,0 +1,562 @@
+// The scripted machine: a virtual clock that moves only while the program
+// waits, scripted input handed over when the program waits for input, the
+// screen and MIDI kept for the test to read, and files in a private
+// directory with faults on demand.
+#include "platform/headless/headless.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/cp437.h"
+#include "platform/machine.h"
+#include "platform/machine_internal.h"
+#include "platform/pc.h"
+
+namespace pc::headless {
+
+struct Script::Step {
+  enum Kind : uint8_t {
+    KEY, TYPE_AHEAD, PRESS, RELEASE, MOVE, CLICK, RIGHT_CLICK, WAIT, CTRL_BREAK, SIGINT_STEP,
+    SIGTERM_STEP, MIDI_IN, CALL,
+  } kind = KEY;
+  uint16_t code = 0;
+  std::vector<uint16_t> codes;
+  int row = 0, column = 0;
+  uint32_t ms = 0;
+  std::vector<uint8_t> bytes;
+  std::function<void()> f;
+};
+
+namespace {
+
+constexpr uint64_t EXHAUSTED_AFTER_US = 5'000'000;
+
+// Scan codes of the printable ASCII characters on a US keyboard.
+uint8_t scan_code(char c) {
+  static const char* const rows[] = {
+      "1!2@3#4$5%6^7&8*9(0)-_=+",  // scan 0x02..0x0D
+      "qQwWeErRtTyYuUiIoOpP[{]}",  // 0x10..0x1B
+      "aAsSdDfFgGhHjJkKlL;:'\"`~", // 0x1E..0x29
+      "\\|zZxXcCvVbBnNmM,<.>/?",   // 0x2B..0x35
+  };
+  static const uint8_t first[] = {0x02, 0x10, 0x1E, 0x2B};
+  for (int r = 0; r < 4; ++r) {
+    for (int i = 0; rows[r][i] != '\0'; ++i) {
+      if (rows[r][i] == c) return uint8_t(first[r] + i / 2);
+    }
+  }
+  return c == ' ' ? 0x39 : 0;
+}
+
+uint16_t key_code(char c) {
+  switch (c) {
+    case '\r':
+    case '\n': return 0x1C0D;
+    case '\t': return 0x0F09;
+    case '\b': return 0x0E08;
+    case 27: return 0x011B;
+    default: return uint16_t(scan_code(c) << 8 | static_cast<unsigned char>(c));
+  }
+}
+
+bool same_name(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y)) return false;
+  }
+  return true;
+}
+
+std::string last_component(const std::string& name) {
+  const size_t slash = name.find_last_of("/\\");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+struct Fault {
+  std::string name;
+  FileOp op;
+  FaultKind kind;
+  int times;
+};
+
+// What the backend, the capture sink and the Machine share.
+struct State {
+  Options options;
+  std::string dir;
+  uint64_t now = 0;
+  std::vector<Script::Step> steps;
+  uint64_t ready_at = 0;           // a wait_ms step holds the script until then
+  uint64_t exhausted_waited = 0;   // input waiting since the script ran out
+  std::vector<InputEvent> staged;  // handed over at the next poll
+  bool release_waiting = false, release_armed = false;
+  InputEvent release;
+  uint16_t buttons = 0;
+  bool taken = false;
+  std::string out;
+  std::vector<MidiMessage> midi;
+  std::vector<Machine::PortWrite> port_writes;
+  std::vector<Fault> faults;
+  Mpu401* mpu = nullptr;
+};
+
+std::string screen_text_of() {
+  uint8_t columns = 80, page = 0;
+  const uint8_t mode = pc::video_get_mode(columns, page);
+  const uint8_t* mem = pc::video_memory(mode == 7 ? SEGMENT_MONO : SEGMENT_COLOUR);
+  std::string text;
+  for (int r = 0; r < 25; ++r) {
+    if (r > 0) text += '\n';
+    for (int c = 0; c < columns; ++c) text += cp437::utf8(mem[(r * columns + c) * 2]);
+  }
+  return text;
+}
+
+class CaptureSink final : public MidiSink {
+ public:
+  explicit CaptureSink(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  void send(const MidiMessage& message) override { state_->midi.push_back(message); }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+class HeadlessBackend final : public Backend, public detail::BackendExtras {
+ public:
+  explicit HeadlessBackend(std::shared_ptr<State> state) : s_(std::move(state)) {}
+
+  uint64_t now_us() override { return s_->now; }
+
+  int64_t start_local_seconds() override {
+    const Options& o = s_->options;
+    return detail::days_from_civil(o.year, unsigned(o.month), unsigned(o.day)) * 86400 + o.hours * 3600 +
+           o.minutes * 60 + o.seconds;
+  }
+
+  void take_screen(bool) override { s_->taken = true; }
+  void release_screen() override { s_->taken = false; }
+  void present(const ScreenImage&) override {}
+
+  void poll_input(std::vector<InputEvent>& out) override {
+    if (s_->release_armed) {
+      s_->release_armed = false;
+      out.push_back(s_->release);
+    }
+    for (const InputEvent& e : s_->staged) out.push_back(e);
+    s_->staged.clear();
+    if (s_->release_waiting) {
+      s_->release_waiting = false;
+      s_->release_armed = true;
+    }
+  }
+
+  void wait(uint64_t deadline_us, WaitReason why) override {
+    State& s = *s_;
+    const bool for_input = why == WaitReason::INPUT && detail::key_buffer_empty() && s.staged.empty() &&
+                           !s.release_waiting && !s.release_armed;
+    if (for_input) {
+      while (!s.steps.empty() && s.now >= s.ready_at) {
+        Script::Step step = std::move(s.steps.front());
+        s.steps.erase(s.steps.begin());
+        if (step.kind == Script::Step::WAIT) {
+          s.ready_at = s.now + uint64_t(step.ms) * 1000;
+        } else if (step.kind == Script::Step::CALL) {
+          if (step.f) step.f();
+        } else if (step.kind == Script::Step::MIDI_IN) {
+          if (s.mpu != nullptr && pc::port_device() == s.mpu) s.mpu->midi_in(step.bytes.data(), step.bytes.size());
+        } else {
+          stage(step);
+          return;  // one input step per wait: the program answers it first
+        }
+      }
+    }
+    uint64_t until = deadline_us;
+    if (for_input && !s.steps.empty() && s.ready_at > s.now && s.ready_at < until) until = s.ready_at;
+    if (until <= s.now) return;
+    if (for_input && s.steps.empty()) {
+      const uint64_t from = s.ready_at > s.now ? s.ready_at : s.now;
+      if (until > from) s.exhausted_waited += until - from;
+    }
+    s.now = until;
+    if (s.exhausted_waited >= EXHAUSTED_AFTER_US) {
+      s.exhausted_waited = 0;
+      throw ScriptExhausted("the script ran out while the program waits for input; the screen:\n" +
+                            screen_text_of());
+    }
+  }
+
+  void write_stdout(const std::string& text) override { s_->out += text; }
+  [[noreturn]] void end(int code) override { throw ProgramExit{code}; }
+  bool mouse_present() override { return s_->options.mouse; }
+  bool mono() override { return s_->options.mono; }
+
+  // Extras.
+  std::string program_path() override { return s_->dir + "/UDA.EXE"; }
+  uint8_t dos_major() override { return s_->options.dos_major; }
+  uint32_t start_local_fraction_us() override { return uint32_t(s_->options.hundredths) * 10000; }
+  std::string working_directory() override { return s_->dir; }
+
+  int file_fault(const std::string& name, detail::FileCall call, bool writing) override {
+    for (size_t i = 0; i < s_->faults.size(); ++i) {
+      Fault& f = s_->faults[i];
+      if (!same_name(f.name, name)) continue;
+      if (f.op != FileOp::ANY && int(f.op) != int(call)) continue;
+      int err = 0;
+      switch (f.kind) {
+        case FaultKind::IO_ERROR: err = EIO; break;
+        case FaultKind::VANISHED: err = ENOMEDIUM; break;
+        case FaultKind::READ_ONLY: err = writing ? EROFS : 0; break;
+        case FaultKind::DISK_FULL: err = call == detail::FileCall::WRITE ? ENOSPC : 0; break;
+      }
+      if (err == 0) continue;
+      if (f.times > 0 && --f.times == 0) s_->faults.erase(s_->faults.begin() + long(i));
+      return err;
+    }
+    return 0;
+  }
+
+  void port_written(uint16_t port, uint8_t value) override { s_->port_writes.push_back({port, value}); }
+
+ private:
+  InputEvent mouse_event(uint16_t mask, int row, int column) {
+    InputEvent e;
+    e.kind = InputEvent::MOUSE;
+    e.mask = mask;
+    e.row = uint16_t(row);
+    e.column = uint16_t(column);
+    return e;
+  }
+
+  void stage(const Script::Step& step) {
+    State& s = *s_;
+    s.exhausted_waited = 0;
+    InputEvent e;
+    switch (step.kind) {
+      case Script::Step::KEY:
+        e.kind = InputEvent::KEY;
+        e.code = step.code;
+        s.staged.push_back(e);
+        break;
+      case Script::Step::TYPE_AHEAD:
+        for (uint16_t code : step.codes) {
+          e.kind = InputEvent::KEY;
+          e.code = code;
+          s.staged.push_back(e);
+        }
+        break;
+      case Script::Step::PRESS:
+        s.buttons |= 1;
+        e = mouse_event(MOUSE_LEFT_DOWN, step.row, step.column);
+        e.buttons = s.buttons;
+        s.staged.push_back(e);
+        break;
+      case Script::Step::RELEASE:
+        s.buttons &= uint16_t(~1u);
+        e = mouse_event(MOUSE_LEFT_UP, step.row, step.column);
+        e.buttons = s.buttons;
+        s.staged.push_back(e);
+        break;
+      case Script::Step::MOVE:
+        e = mouse_event(MOUSE_MOVED, step.row, step.column);
+        e.buttons = s.buttons;
+        s.staged.push_back(e);
+        break;
+      case Script::Step::CLICK:
+      case Script::Step::RIGHT_CLICK: {
+        const bool left = step.kind == Script::Step::CLICK;
+        const uint16_t bit = left ? 1 : 2;
+        e = mouse_event(left ? MOUSE_LEFT_DOWN : MOUSE_RIGHT_DOWN, step.row, step.column);
+        e.buttons = s.buttons | bit;
+        s.staged.push_back(e);
+        s.release = mouse_event(left ? MOUSE_LEFT_UP : MOUSE_RIGHT_UP, step.row, step.column);
+        s.release.buttons = s.buttons & uint16_t(~bit);
+        s.release_waiting = true;
+        break;
+      }
+      case Script::Step::CTRL_BREAK:
+        e.kind = InputEvent::CTRL_BREAK;
+        s.staged.push_back(e);
+        break;
+      case Script::Step::SIGINT_STEP:
+        e.kind = InputEvent::INTERRUPT;
+        s.staged.push_back(e);
+        break;
+      case Script::Step::SIGTERM_STEP:
+        e.kind = InputEvent::TERMINATE;
+        e.code = SIGTERM;
+        s.staged.push_back(e);
+        break;
+      default: break;
+    }
+  }
+
+  std::shared_ptr<State> s_;
+};
+
+// A fresh directory with a lower-case name, so that the upper-cased program
+// path the program builds finds it without any doubt.
+std::string make_temp_dir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string root = (base != nullptr && *base != '\0') ? base : "/tmp";
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/uda-headless-%d-%08x", int(::getpid()), unsigned(rd()));
+    const std::string dir = root + name;
+    if (::mkdir(dir.c_str(), 0700) == 0) return dir;
+    if (errno != EEXIST) break;
+  }
+  throw std::runtime_error("cannot create a temporary directory under " + root);
+}
+
+}  // namespace
+
+// ---- Script ---------------------------------------------------------------------
+
+namespace {
+Script::Step make_step(Script::Step::Kind kind) {
+  Script::Step s;
+  s.kind = kind;
+  return s;
+}
+}  // namespace
+
+Script& Script::key(uint16_t code) {
+  Step s = make_step(Step::KEY);
+  s.code = code;
+  steps_->push_back(std::move(s));
+  return *this;
+}
+
+Script& Script::text(const std::string& chars) {
+  for (char c : chars) key(key_code(c));
+  return *this;
+}
+
+Script& Script::type_ahead(const std::vector<uint16_t>& codes) {
+  Step s = make_step(Step::TYPE_AHEAD);
+  s.codes = codes;
+  steps_->push_back(std::move(s));
+  return *this;
+}
+
+namespace {
+Script& mouse_step(Script& script, std::vector<Script::Step>& steps, Script::Step::Kind kind, int row, int column) {
+  Script::Step s = make_step(kind);
+  s.row = row;
+  s.column = column;
+  steps.push_back(std::move(s));
+  return script;
+}
+}  // namespace
+
+Script& Script::click(int row, int column) { return mouse_step(*this, *steps_, Step::CLICK, row, column); }
+Script& Script::press(int row, int column) { return mouse_step(*this, *steps_, Step::PRESS, row, column); }
+Script& Script::release(int row, int column) { return mouse_step(*this, *steps_, Step::RELEASE, row, column); }
+Script& Script::move(int row, int column) { return mouse_step(*this, *steps_, Step::MOVE, row, column); }
+Script& Script::right_click(int row, int column) {
+  return mouse_step(*this, *steps_, Step::RIGHT_CLICK, row, column);
+}
+
+Script& Script::wait_ms(uint32_t ms) {
+  Step s = make_step(Step::WAIT);
+  s.ms = ms;
+  steps_->push_back(std::move(s));
+  return *this;
+}
+
+Script& Script::ctrl_break() {
+  steps_->push_back(make_step(Step::CTRL_BREAK));
+  return *this;
+}
+
+Script& Script::sigint() {
+  steps_->push_back(make_step(Step::SIGINT_STEP));
+  return *this;
+}
+
+Script& Script::sigterm() {
+  steps_->push_back(make_step(Step::SIGTERM_STEP));
+  return *this;
+}
+
+Script& Script::midi_in(std::vector<uint8_t> bytes) {
+  Step s = make_step(Step::MIDI_IN);
+  s.bytes = std::move(bytes);
+  steps_->push_back(std::move(s));
+  return *this;
+}
+
+Script& Script::call(std::function<void()> f) {
+  Step s = make_step(Step::CALL);
+  s.f = std::move(f);
+  steps_->push_back(std::move(s));
+  return *this;
+}
+
+bool Script::empty() const { return steps_ == nullptr || steps_->empty(); }
+
+std::vector<Script::Step>& Script::steps() { return *steps_; }
+
+// ---- Machine --------------------------------------------------------------------
+
+struct Machine::Impl {
+  std::shared_ptr<State> state;
+  Backend* backend = nullptr;
+  Script script;
+};
+
+Machine::Machine(Options options) : impl_(std::make_unique<Impl>()) {
+  auto state = std::make_shared<State>();
+  state->options = options;
+  state->dir = make_temp_dir();
+  impl_->state = state;
+  impl_->script.steps_ = &state->steps;
+  auto backend = std::make_unique<HeadlessBackend>(state);
+  impl_->backend = backend.get();
+  pc::install_backend(std::move(backend));
+  if (options.midi == Options::Midi::PRESENT) {
+    auto mpu = make_mpu401(std::make_unique<CaptureSink>(state), options.mpu_faults);
+    state->mpu = mpu.get();
+    pc::attach_port_device(std::move(mpu));
+  }
+}
+
+Machine::~Machine() {
+  if (pc::backend() == impl_->backend) pc::install_backend(nullptr);
+  std::error_code ec;
+  std::filesystem::remove_all(impl_->state->dir, ec);
+}
+
+Script& Machine::script() { return impl_->script; }
+
+int Machine::run(const std::function<void()>& program) {
+  try {
+    program();
+    pc::exit(0);
+  } catch (const ProgramExit& e) {
+    return e.code;
+  }
+}
+
+namespace {
+const uint8_t* shown_cells(int& columns) {
+  uint8_t cols = 80, page = 0;
+  const uint8_t mode = pc::video_get_mode(cols, page);
+  columns = cols;
+  return pc::video_memory(mode == 7 ? SEGMENT_MONO : SEGMENT_COLOUR);
+}
+}  // namespace
+
+uint8_t Machine::char_at(int row, int column) const {
+  int columns = 80;
+  const uint8_t* mem = shown_cells(columns);
+  if (row < 0 || row >= 25 || column < 0 || column >= columns) return 0;
+  return mem[(row * columns + column) * 2];
+}
+
+uint8_t Machine::attr_at(int row, int column) const {
+  int columns = 80;
+  const uint8_t* mem = shown_cells(columns);
+  if (row < 0 || row >= 25 || column < 0 || column >= columns) return 0;
+  return mem[(row * columns + column) * 2 + 1];
+}
+
+std::string Machine::row_text(int row) const { return text(row, 0, 80); }
+
+std::string Machine::text(int row, int column, int length) const {
+  std::string out;
+  for (int c = column; c < column + length; ++c) out += cp437::utf8(char_at(row, c));
+  return out;
+}
+
+std::string Machine::screen_text() const { return screen_text_of(); }
+
+std::vector<uint8_t> Machine::cells() const {
+  int columns = 80;
+  const uint8_t* mem = shown_cells(columns);
+  return std::vector<uint8_t>(mem, mem + columns * 25 * 2);
+}
+
+uint16_t Machine::cursor_shape() const { return pc::video_get_cursor_shape(); }
+
+int Machine::cursor_row() const {
+  uint8_t row = 0, column = 0;
+  pc::video_get_cursor_position(0, row, column);
+  return row;
+}
+
+int Machine::cursor_column() const {
+  uint8_t row = 0, column = 0;
+  pc::video_get_cursor_position(0, row, column);
+  return column;
+}
+
+bool Machine::screen_taken() const { return impl_->state->taken; }
+
+uint64_t Machine::now_us() const { return impl_->state->now; }
+std::string Machine::stdout_text() const { return impl_->state->out; }
+const std::vector<MidiMessage>& Machine::midi() const { return impl_->state->midi; }
+const std::vector<Machine::PortWrite>& Machine::port_writes() const { return impl_->state->port_writes; }
+
+std::string Machine::dir() const { return impl_->state->dir; }
+std::string Machine::program_path() const { return impl_->state->dir + "/UDA.EXE"; }
+std::string Machine::path(const std::string& name) const { return impl_->state->dir + "/" + name; }
+
+namespace {
+// The file of dir that name stands for: itself, or one differing only in case.
+std::string find_file(const std::string& dir, const std::string& name) {
+  const std::string exact = dir + "/" + name;
+  std::error_code ec;
+  if (std::filesystem::exists(exact, ec)) return exact;
+  const std::filesystem::path p(exact);
+  const std::string wanted = p.filename().string();
+  for (const auto& entry : std::filesystem::directory_iterator(p.parent_path(), ec)) {
+    if (same_name(entry.path().filename().string(), wanted)) return entry.path().string();
+  }
+  return exact;
+}
+}  // namespace
+
+void Machine::write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::ofstream f(find_file(dir(), name), std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void Machine::write_file(const std::string& name, const std::string& bytes) {
+  write_file(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+bool Machine::file_exists(const std::string& name) const {
+  std::error_code ec;
+  return std::filesystem::exists(find_file(dir(), name), ec);
+}
+
+std::vector<uint8_t> Machine::file_bytes(const std::string& name) const {
+  std::ifstream f(find_file(dir(), name), std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+std::string Machine::file_text(const std::string& name) const {
+  const std::vector<uint8_t> b = file_bytes(name);
+  return std::string(b.begin(), b.end());
+}
+
+void Machine::fault(const std::string& name, FileOp op, FaultKind kind, int times) {
+  impl_->state->faults.push_back({last_component(name), op, kind, times});
+}
+
+void Machine::clear_faults() { impl_->state->faults.clear(); }
+
+}  // namespace pc::headless
