@@ -63,6 +63,10 @@ struct ChordSteps {
 constexpr int CHORD_TABLE_SIZE = 17;
 // The chord types of the running chord exercise (filled at its start).
 extern ChordSteps chord_step_table[CHORD_TABLE_SIZE];
+// Fill the table with the triads / seventh chords tagged in the settings, in
+// their fixed order; return how many types were tagged.
+int build_three_note_table();
+int build_four_note_table();
 // A chord of notes_per_chord (3 or 4) keys, lowest first, of a type drawn
 // from the first type_count (at least 1) entries of the table.
 void build_chord(int notes_per_chord, int type_count, int& lowest, int& second, int& third,
