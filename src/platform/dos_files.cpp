@@ -25,7 +25,8 @@ constexpr int HANDLES = 20;        // the program's handle table
 constexpr int FIRST_FILE = 5;      // 0-4 belong to the standard devices
 constexpr uint16_t ERR_INVALID_FUNCTION = 1, ERR_NOT_FOUND = 2, ERR_PATH_NOT_FOUND = 3,
                    ERR_NO_HANDLES = 4, ERR_ACCESS_DENIED = 5, ERR_INVALID_HANDLE = 6,
-                   ERR_INVALID_ACCESS = 12, ERR_GENERAL = 31, ERR_FAIL_ON_INT24 = 83;
+                   ERR_INVALID_ACCESS = 12, ERR_NOT_SAME_DEVICE = 17, ERR_GENERAL = 31,
+                   ERR_FAIL_ON_INT24 = 83;
 
 // Critical-error codes (DI) and device information bits (AH).
 constexpr uint16_t CRIT_WRITE_PROTECT = 0, CRIT_NOT_READY = 2, CRIT_WRITE_FAULT = 10,
@@ -63,6 +64,7 @@ uint16_t dos_code(int err) {
     case ENFILE: return ERR_NO_HANDLES;
     case EBADF: return ERR_INVALID_HANDLE;
     case EINVAL: return ERR_INVALID_FUNCTION;
+    case EXDEV: return ERR_NOT_SAME_DEVICE;
     default: return ERR_GENERAL;
   }
 }
@@ -273,10 +275,11 @@ uint16_t dos_close(uint16_t handle) {
     }
     const Action a = critical(err, FileCall::CLOSE, false);
     if (a == Action::RETRY) continue;
-    // The handle is given up either way, so nothing leaks.
+    // The handle is given up either way, so nothing leaks; an ignored close
+    // still reports that it did not happen as asked.
     ::close(h->fd);
     *h = Handle{};
-    return a == Action::IGNORE ? 0 : ERR_FAIL_ON_INT24;
+    return a == Action::IGNORE ? ERR_ACCESS_DENIED : ERR_FAIL_ON_INT24;
   }
   const int fd = h->fd;
   *h = Handle{};
@@ -284,7 +287,8 @@ uint16_t dos_close(uint16_t handle) {
     const int err = errno;
     if (!is_critical(err)) return dos_code(err);
     // The descriptor is gone after a failed close; there is nothing to retry.
-    return critical(err, FileCall::CLOSE, false) == Action::FAIL ? ERR_FAIL_ON_INT24 : 0;
+    const Action a = critical(err, FileCall::CLOSE, false);
+    return a == Action::FAIL ? ERR_FAIL_ON_INT24 : a == Action::IGNORE ? ERR_ACCESS_DENIED : 0;
   }
   return 0;
 }
@@ -333,6 +337,11 @@ uint16_t dos_write(uint16_t handle, const void* buffer, uint16_t count, uint16_t
   for (;;) {
     int err = detail::extras().file_fault(h->name, FileCall::WRITE, true);
     size_t total = 0;
+    if (err == 0 && count == 0) {
+      // A write of nothing cuts the file at the current position.
+      const off_t at = ::lseek(h->fd, 0, SEEK_CUR);
+      if (at < 0 || ::ftruncate(h->fd, at) != 0) err = errno == EINVAL ? EBADF : errno;
+    }
     if (err == 0) {
       while (total < count) {
         const ssize_t n = ::write(h->fd, in + total, count - total);
@@ -351,6 +360,7 @@ uint16_t dos_write(uint16_t handle, const void* buffer, uint16_t count, uint16_t
       done = uint16_t(total);
       return 0;
     }
+    if (err == EBADF) return ERR_ACCESS_DENIED;  // a handle opened for reading
     if (!is_critical(err)) return dos_code(err);
     switch (critical(err, FileCall::WRITE, true)) {
       case Action::RETRY: continue;
@@ -379,11 +389,49 @@ uint16_t dos_seek(uint16_t handle, uint8_t whence, int32_t offset, uint32_t& pos
     if (!is_critical(err)) return dos_code(err);
     switch (critical(err, FileCall::SEEK, false)) {
       case Action::RETRY: continue;
-      case Action::IGNORE: {
-        const off_t at = ::lseek(h->fd, 0, SEEK_CUR);
-        position = at >= 0 ? uint32_t(at) : 0;
-        return 0;
-      }
+      case Action::IGNORE: return ERR_ACCESS_DENIED;  // the pointer did not move
+      case Action::FAIL: return ERR_FAIL_ON_INT24;
+    }
+  }
+}
+
+uint16_t dos_rename(const char* from, const char* to) {
+  detail::service_entry();
+  std::string from_path, from_name, to_path, to_name;
+  if (const uint16_t err = resolve(from, from_path, from_name)) return err;
+  if (const uint16_t err = resolve(to, to_path, to_name)) return err;
+  for (;;) {
+    int err = detail::extras().file_fault(from_name, FileCall::RENAME, true);
+    if (err == 0) err = detail::extras().file_fault(to_name, FileCall::RENAME, true);
+    if (err == 0) {
+      struct stat st;
+      if (::stat(from_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ERR_ACCESS_DENIED;
+      if (::rename(from_path.c_str(), to_path.c_str()) == 0) return 0;
+      err = errno;
+    }
+    if (!is_critical(err)) return dos_code(err);
+    switch (critical(err, FileCall::RENAME, true)) {
+      case Action::RETRY: continue;
+      case Action::IGNORE: return ERR_ACCESS_DENIED;  // nothing was renamed
+      case Action::FAIL: return ERR_FAIL_ON_INT24;
+    }
+  }
+}
+
+uint16_t dos_delete(const char* path) {
+  detail::service_entry();
+  std::string host_path, name;
+  if (const uint16_t err = resolve(path, host_path, name)) return err;
+  for (;;) {
+    int err = detail::extras().file_fault(name, FileCall::DELETE, true);
+    if (err == 0) {
+      if (::unlink(host_path.c_str()) == 0) return 0;
+      err = errno;
+    }
+    if (!is_critical(err)) return dos_code(err);
+    switch (critical(err, FileCall::DELETE, true)) {
+      case Action::RETRY: continue;
+      case Action::IGNORE: return ERR_ACCESS_DENIED;  // nothing was deleted
       case Action::FAIL: return ERR_FAIL_ON_INT24;
     }
   }

@@ -10,7 +10,7 @@
 namespace pc::detail {
 
 // The file calls a backend may make fail.
-enum class FileCall : uint8_t { OPEN, CREATE, READ, WRITE, CLOSE, SEEK };
+enum class FileCall : uint8_t { OPEN, CREATE, READ, WRITE, CLOSE, SEEK, RENAME, DELETE };
 
 // Optional extras of a backend: a backend class that also derives from this
 // is asked for them; otherwise the defaults below apply.

@@ -83,6 +83,10 @@ std::string last_component(const std::string& name) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+static_assert(int(FileOp::OPEN) == int(detail::FileCall::OPEN) && int(FileOp::SEEK) == int(detail::FileCall::SEEK) &&
+              int(FileOp::RENAME) == int(detail::FileCall::RENAME) &&
+              int(FileOp::DELETE) == int(detail::FileCall::DELETE));
+
 struct Fault {
   std::string name;
   FileOp op;

@@ -46,7 +46,7 @@ struct Options {
 };
 
 // What a file fault does and to which operations it applies.
-enum class FileOp : uint8_t { OPEN, CREATE, READ, WRITE, CLOSE, SEEK, ANY };
+enum class FileOp : uint8_t { OPEN, CREATE, READ, WRITE, CLOSE, SEEK, RENAME, DELETE, ANY };
 enum class FaultKind : uint8_t {
   IO_ERROR,   // the call fails with EIO (critical error)
   READ_ONLY,  // EROFS (critical error: write-protected)
