@@ -1,0 +1,108 @@
+# Helpers for the scripts that run the real binary in tmux.
+#   source "$(dirname "$0")/common.bash" "$1"
+# Every wait polls with a time-out; nothing sleeps a fixed time.
+
+set -u
+
+UDA_BINARY=$(readlink -f "${1:?usage: $0 PATH_TO_UDA}")
+[ -x "$UDA_BINARY" ] || { echo "not an executable: $UDA_BINARY" >&2; exit 1; }
+command -v tmux >/dev/null || { echo "tmux is needed" >&2; exit 1; }
+
+# A private tmux server and a private directory (the program writes its
+# settings beside itself, and the MIDI recording, there).
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/uda-term.XXXXXX")
+SOCKET="uda-test-$$"
+SESSION=uda
+cp "$UDA_BINARY" "$WORK/uda"
+
+# Waits are generous: a sanitizer build starts slowly on a busy machine.
+TIMEOUT=${UDA_TEST_TIMEOUT:-30}
+
+t() { tmux -L "$SOCKET" "$@"; }
+
+cleanup() {
+  t kill-server 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+screen_text() { t capture-pane -p -t "$SESSION" 2>/dev/null; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "---- screen ----" >&2
+  screen_text >&2
+  echo "----------------" >&2
+  exit 1
+}
+
+# start_uda [VAR=value ...]: runs the program at 80 x 25 in the work
+# directory; its exit code lands in $WORK/exit. The pane then idles without
+# touching the terminal, so what the program left behind can be read.
+start_uda() {
+  local env="UDA_MIDI=smf:$WORK/session.mid $*"
+  t -f /dev/null new-session -d -s "$SESSION" -x 80 -y 25 \
+    "cd '$WORK' && env $env ./uda; echo EXIT:\$? > '$WORK/exit'; exec sleep 100000"
+  t set-option -t "$SESSION" window-size manual >/dev/null
+}
+
+# until_true TIMEOUT COMMAND...: polls until the command succeeds.
+until_true() {
+  local limit=$1
+  shift
+  local deadline=$((SECONDS + limit))
+  while ! "$@"; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.05
+  done
+}
+
+screen_has() { screen_text | grep -qF -- "$1"; }
+screen_lacks() { ! screen_text | grep -qF -- "$1"; }
+
+wait_for_text() {
+  until_true "${2:-$TIMEOUT}" screen_has "$1" || fail "no \"$1\" on the screen"
+}
+
+wait_for_no_text() {
+  until_true "${2:-$TIMEOUT}" screen_lacks "$1" || fail "\"$1\" stays on the screen"
+}
+
+flag() { t display-message -p -t "$SESSION" "#{$1}"; }
+flag_is() { [ "$(flag "$1")" = "$2" ]; }
+
+wait_for_flag() {
+  until_true "${3:-$TIMEOUT}" flag_is "$1" "$2" || fail "#{$1} is $(flag "$1"), not $2"
+}
+
+exit_code() { sed -n 's/^EXIT://p' "$WORK/exit" 2>/dev/null; }
+exited() { [ -s "$WORK/exit" ]; }
+
+# wait_for_exit CODE: the program ends with CODE.
+wait_for_exit() {
+  until_true "$TIMEOUT" exited || fail "the program did not end"
+  [ "$(exit_code)" = "$1" ] || fail "exit code $(exit_code), expected $1"
+}
+
+# The pid of the program (the child of the pane's shell).
+uda_pid() { pgrep -P "$(flag pane_pid)" -x uda; }
+
+keys() { t send-keys -t "$SESSION" "$@"; }
+# Raw bytes into the pane, as a terminal would send them.
+bytes() { t send-keys -t "$SESSION" -l "$1"; }
+
+# click ROW COLUMN: a left press and release there (0-based cell), as an
+# SGR mouse report.
+click() {
+  local r=$(($1 + 1)) c=$(($2 + 1))
+  bytes $'\e'"[<0;$c;${r}M"$'\e'"[<0;$c;${r}m"
+}
+
+# The terminal is back as the shell had it: main screen, no mouse reports,
+# cursor shown.
+assert_restored() {
+  wait_for_flag alternate_on 0
+  wait_for_flag mouse_any_flag 0
+  wait_for_flag mouse_sgr_flag 0
+  wait_for_flag cursor_flag 1
+}

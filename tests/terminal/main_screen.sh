@@ -1,0 +1,23 @@
+# The program in a real terminal: main screen, mouse reports on, ESC ends it
+# with code 0 and the terminal is as before.
+source "$(dirname "$0")/common.bash" "$1"
+
+start_uda
+wait_for_text "« UDA Version 2.0 »"
+wait_for_text "F1  Help"
+wait_for_text "ESC EXIT"
+wait_for_text "MIDI CHANNEL:"
+wait_for_flag alternate_on 1
+wait_for_flag mouse_button_flag 1
+wait_for_flag mouse_sgr_flag 1
+wait_for_flag cursor_flag 0
+
+# Frame corners and the menu box come out as their glyphs.
+screen_text | head -1 | grep -q '^╒═*╕$' || fail "top border"
+screen_text | sed -n 25p | grep -q '^╘═*╛$' || fail "bottom border"
+
+keys Escape
+wait_for_exit 0
+assert_restored
+[ "$(stat -c %s "$WORK/UDA.INI" 2>/dev/null)" = 172 ] || fail "no settings file written at exit"
+echo PASS

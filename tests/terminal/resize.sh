@@ -1,0 +1,27 @@
+# A terminal smaller than 80 x 25 shows one line and takes no input; back at
+# full size the screen is repainted.
+source "$(dirname "$0")/common.bash" "$1"
+
+start_uda
+wait_for_text "« UDA Version 2.0 »"
+
+t resize-window -t "$SESSION" -x 70 -y 20
+wait_for_text "UDA needs a terminal of 80 x 25; this one is 70 x 20."
+wait_for_no_text "UDA Version"
+keys F9  # not seen while the screen cannot be shown
+
+t resize-window -t "$SESSION" -x 100 -y 30
+wait_for_text "« UDA Version 2.0 »"
+wait_for_no_text "needs a terminal"
+screen_lacks "╡About UDA╞" || fail "a key typed while too small reached the program"
+
+t resize-window -t "$SESSION" -x 80 -y 25
+wait_for_text "« UDA Version 2.0 »"
+keys F9
+wait_for_text "╡About UDA╞"
+keys Escape
+wait_for_no_text "╡About UDA╞"
+keys Escape
+wait_for_exit 0
+assert_restored
+echo PASS

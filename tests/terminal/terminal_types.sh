@@ -1,0 +1,29 @@
+# The same keys work under each terminal type: the decoder does not depend
+# on terminfo for input.
+source "$(dirname "$0")/common.bash" "$1"
+
+for term in xterm-256color tmux-256color screen-256color; do
+  rm -f "$WORK/exit"
+  start_uda TERM=$term
+  wait_for_text "« UDA Version 2.0 »"
+  keys F1
+  wait_for_text "Main Screen Help"
+  keys Escape
+  wait_for_no_text "Main Screen Help"
+  keys F9
+  wait_for_text "╡About UDA╞"
+  keys Escape
+  wait_for_no_text "╡About UDA╞"
+  # Keys the main screen does not use are taken and do nothing.
+  keys Home End C-Left a Tab BTab
+  keys F1
+  wait_for_text "Main Screen Help"
+  keys Escape
+  wait_for_no_text "Main Screen Help"
+  keys Escape
+  wait_for_exit 0
+  assert_restored
+  t kill-server
+  echo "ok $term"
+done
+echo PASS
