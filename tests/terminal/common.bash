@@ -88,6 +88,27 @@ wait_for_exit() {
 uda_pid() { pgrep -P "$(flag pane_pid)" -x uda; }
 
 keys() { t send-keys -t "$SESSION" "$@"; }
+
+# Bytes the program has not read yet from its terminal.
+unread_input() {
+  /usr/bin/python3 -c '
+import fcntl, os, struct, sys, termios
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+print(struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0])
+' "$(flag pane_tty)"
+}
+# Bytes the program has read so far (from anything).
+bytes_read() { sed -n 's/^rchar: //p' "/proc/$(uda_pid)/io"; }
+
+# send_and_wait_read KEY...: sends keys and waits until the program has read
+# them (it read more than before, and nothing waits on its terminal).
+send_and_wait_read() {
+  local before
+  before=$(bytes_read)
+  keys "$@"
+  read_past() { [ "$(bytes_read)" -gt "$before" ] && [ "$(unread_input)" = 0 ]; }
+  until_true "$TIMEOUT" read_past || fail "the program does not read its input"
+}
 # Raw bytes into the pane, as a terminal would send them.
 bytes() { t send-keys -t "$SESSION" -l "$1"; }
 

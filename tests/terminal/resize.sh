@@ -8,7 +8,7 @@ wait_for_text "« UDA Version 2.0 »"
 t resize-window -t "$SESSION" -x 70 -y 20
 wait_for_text "UDA needs a terminal of 80 x 25; this one is 70 x 20."
 wait_for_no_text "UDA Version"
-keys F9  # not seen while the screen cannot be shown
+send_and_wait_read F9  # not seen while the screen cannot be shown
 
 t resize-window -t "$SESSION" -x 100 -y 30
 wait_for_text "« UDA Version 2.0 »"
