@@ -2,7 +2,6 @@
 // masks and shifts, and the settings file beside the program.
 #include "shell/settings.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -135,9 +134,9 @@ void settings_build_path(const char* program_path, int dos_major) {
     std::memcpy(path_buffer, NAME, sizeof NAME);
     return;
   }
-  for (size_t i = 0; i < dir_length; ++i) {
-    path_buffer[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(program_path[i])));
-  }
+  // The directory keeps its case: on a file system that tells cases apart,
+  // an upper-cased directory may name nothing.
+  if (dir_length > 0) std::memcpy(path_buffer, program_path, dir_length);
   std::memcpy(path_buffer + dir_length, NAME, sizeof NAME);
 }
 

@@ -60,9 +60,8 @@ void settings_defaults();
 // The full name of the settings file, built once at start-up.
 char* settings_path();
 constexpr int SETTINGS_PATH_SIZE = 4096;
-// Builds settings_path(): the program's drive and directory, upper-cased,
-// plus "UDA.INI"; the bare "UDA.INI" before DOS 3 or when the path is too
-// long for the buffer.
+// Builds settings_path(): the program's drive and directory plus "UDA.INI";
+// the bare "UDA.INI" before DOS 3 or when the path is too long for the buffer.
 void settings_build_path(const char* program_path, int dos_major);
 // Brings values outside their ranges back into them (random_group 0-5,
 // midi_channel 1-16, midi_program 0-128) and ends log_filename with a NUL.
