@@ -1,0 +1,208 @@
+// The synthesizer and port sinks on a JACK server of the test's own (the
+// dummy backend, so no sound card is needed): the synthesizer's sound
+// reaches JACK, and a named MIDI port there gets the messages.
+#include <gtest/gtest.h>
+
+#ifdef UDA_TEST_JACK
+
+#include <RtMidi.h>
+#include <fcntl.h>
+#include <jack/jack.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "platform/sinks/sinks.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Polls until done() or the time-out; true when done.
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void quiet(const char*) {}
+
+bool have_jackd() { return std::system("command -v jackd >/dev/null 2>&1") == 0; }
+
+class JackServer : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_jackd()) GTEST_SKIP() << "jackd is not installed";
+    jack_set_error_function(quiet);  // the polls below fail until the server is up
+    jack_set_info_function(quiet);
+    name_ = "uda-test-" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    // No desktop sound server may take the synthesizer's sound first.
+    setenv("PULSE_SERVER", "unix:/nonexistent/uda-test", 1);
+    server_ = fork();
+    ASSERT_GE(server_, 0);
+    if (server_ == 0) {
+      const int null_fd = open("/dev/null", O_WRONLY);
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+      execlp("jackd", "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256", nullptr);
+      _exit(127);
+    }
+    ASSERT_TRUE(wait_for(
+        [&] {
+          jack_client_t* probe = jack_client_open("uda-probe", JackNoStartServer, nullptr);
+          if (probe == nullptr) return false;
+          jack_client_close(probe);
+          return true;
+        },
+        std::chrono::seconds(20)))
+        << "the JACK server did not come up";
+  }
+
+  void TearDown() override {
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      int status = 0;
+      if (!wait_for([&] { return waitpid(server_, &status, WNOHANG) == server_; }, std::chrono::seconds(10))) {
+        kill(server_, SIGKILL);
+        waitpid(server_, &status, 0);
+      }
+    }
+  }
+
+  std::string name_;
+  pid_t server_ = -1;
+};
+
+// A JACK client that listens to two audio inputs and keeps the loudest sample.
+struct Listener {
+  jack_client_t* client = nullptr;
+  jack_port_t* in[2] = {};
+  std::atomic<float> peak{0};
+
+  static int process(jack_nframes_t frames, void* self) {
+    auto* l = static_cast<Listener*>(self);
+    for (jack_port_t* port : l->in) {
+      const auto* samples = static_cast<const float*>(jack_port_get_buffer(port, frames));
+      for (jack_nframes_t i = 0; i < frames; ++i) {
+        const float a = std::fabs(samples[i]);
+        if (a > l->peak.load(std::memory_order_relaxed)) l->peak.store(a, std::memory_order_relaxed);
+      }
+    }
+    return 0;
+  }
+
+  bool open() {
+    client = jack_client_open("uda-listener", JackNoStartServer, nullptr);
+    if (client == nullptr) return false;
+    in[0] = jack_port_register(client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    in[1] = jack_port_register(client, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(client, process, this);
+    return in[0] != nullptr && in[1] != nullptr && jack_activate(client) == 0;
+  }
+
+  // Connects every audio output of the client named UDA; how many.
+  int connect_uda() {
+    const char** ports = jack_get_ports(client, "^UDA:", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+    int n = 0;
+    for (int i = 0; ports != nullptr && ports[i] != nullptr; ++i) {
+      if (jack_connect(client, ports[i], jack_port_name(in[i % 2])) == 0) ++n;
+    }
+    jack_free(ports);
+    return n;
+  }
+
+  ~Listener() {
+    if (client != nullptr) jack_client_close(client);
+  }
+};
+
+TEST_F(JackServer, TheSynthesizerPlaysThroughJack) {
+  std::string error;
+  auto synth = pc::sinks::make_synth_sink(error);
+  ASSERT_TRUE(synth) << error;
+  Listener listener;
+  ASSERT_TRUE(listener.open());
+  ASSERT_GE(listener.connect_uda(), 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_LT(listener.peak.load(), 0.001f) << "silent before the first note";
+  synth->send(pc::MidiMessage{0, 3, {0x90, 65, 127}});
+  EXPECT_TRUE(wait_for([&] { return listener.peak.load() > 0.01f; }, std::chrono::seconds(5)))
+      << "peak " << listener.peak.load();
+  synth->send(pc::MidiMessage{0, 3, {0x80, 65, 127}});
+  synth->close();
+}
+
+// What a JACK MIDI input port received.
+struct Received {
+  std::mutex mutex;
+  std::vector<std::vector<unsigned char>> messages;
+};
+
+void keep(double, std::vector<unsigned char>* message, void* into) {
+  auto* r = static_cast<Received*>(into);
+  std::lock_guard<std::mutex> lock(r->mutex);
+  r->messages.push_back(*message);
+}
+
+TEST_F(JackServer, APortNamedThereGetsTheMessages) {
+  Received received;
+  RtMidiIn keyboard(RtMidi::UNIX_JACK, "uda-listener");
+  keyboard.setCallback(keep, &received);
+  keyboard.openVirtualPort("probe");
+  std::string error;
+  auto port = pc::sinks::make_port_sink(pc::sinks::PortChoice::NAMED, "probe", error);
+  ASSERT_TRUE(port) << error;
+  port->send(pc::MidiMessage{0, 3, {0x90, 53, 127}});
+  port->send(pc::MidiMessage{0, 2, {0xC0, 4}});
+  port->send(pc::MidiMessage{0, 3, {0x80, 53, 127}});
+  const auto count = [&] {
+    std::lock_guard<std::mutex> lock(received.mutex);
+    return received.messages.size();
+  };
+  ASSERT_TRUE(wait_for([&] { return count() >= 3; }, std::chrono::seconds(5))) << count();
+  using M = std::vector<unsigned char>;
+  std::lock_guard<std::mutex> lock(received.mutex);
+  EXPECT_EQ(received.messages, (std::vector<M>{{0x90, 53, 127}, {0xC0, 4}, {0x80, 53, 127}}));
+  port->close();
+}
+
+TEST_F(JackServer, ANameNotThereFailsAndSaysWhatThereIs) {
+  RtMidiIn keyboard(RtMidi::UNIX_JACK, "uda-listener");
+  keyboard.openVirtualPort("probe");
+  std::string error;
+  auto port = pc::sinks::make_port_sink(pc::sinks::PortChoice::NAMED, "no-such-synth", error);
+  EXPECT_FALSE(port);
+  EXPECT_NE(error.find("no-such-synth"), std::string::npos) << error;
+  EXPECT_NE(error.find("probe"), std::string::npos) << error;
+}
+
+TEST_F(JackServer, WithNoPortThereAVirtualPortIsOffered) {
+  if (access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "the ALSA sequencer would get the virtual port";
+  std::string error;
+  auto port = pc::sinks::make_port_sink(pc::sinks::PortChoice::FIRST_OR_VIRTUAL, "", error);
+  ASSERT_TRUE(port) << error;
+  jack_client_t* looker = jack_client_open("uda-looker", JackNoStartServer, nullptr);
+  ASSERT_NE(looker, nullptr);
+  const char** ports = jack_get_ports(looker, "UDA", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+  EXPECT_NE(ports, nullptr);
+  jack_free(ports);
+  jack_client_close(looker);
+}
+
+}  // namespace
+
+#endif  // UDA_TEST_JACK

@@ -1,0 +1,250 @@
+// The emulated interface as the driver and MIDI IN see it: status bits,
+// acknowledges, message assembly, thru, and the notes left at the end.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "midi/capture.h"
+#include "platform/mpu401.h"
+
+namespace {
+
+using midi_test::Captured;
+using midi_test::CaptureSink;
+using Bytes = std::vector<uint8_t>;
+using Texts = std::vector<std::string>;
+
+constexpr uint16_t DATA = 0x330, STATUS = 0x331;
+
+struct Device {
+  std::shared_ptr<Captured> seen = std::make_shared<Captured>();
+  std::unique_ptr<pc::Mpu401> mpu;
+  explicit Device(pc::Mpu401Faults faults = {})
+      : mpu(pc::make_mpu401(std::make_unique<CaptureSink>(seen), faults)) {}
+
+  // A command written and its answer read, as the driver does it.
+  uint8_t command(uint8_t c) {
+    mpu->out(STATUS, c);
+    return mpu->in(DATA);
+  }
+  void message(const Bytes& bytes) {
+    EXPECT_EQ(command(0xD0), 0xFE);
+    for (uint8_t b : bytes) mpu->out(DATA, b);
+  }
+  void in(const Bytes& bytes) { mpu->midi_in(bytes.data(), bytes.size()); }
+};
+
+TEST(Mpu401, StatusShowsAWaitingByteAndThatItCannotTakeOneMeanwhile) {
+  Device d;
+  EXPECT_EQ(d.mpu->in(STATUS), 0x80);  // nothing to read, ready
+  d.mpu->out(STATUS, 0xFF);
+  EXPECT_EQ(d.mpu->in(STATUS), 0x40);  // the acknowledge waits and blocks
+  EXPECT_EQ(d.mpu->in(DATA), 0xFE);
+  EXPECT_EQ(d.mpu->in(STATUS), 0x80);
+}
+
+TEST(Mpu401, EveryCommandIsAcknowledged) {
+  for (uint8_t c : {0xFF, 0x88, 0x89, 0xD0, 0x3F}) {
+    Device d;
+    EXPECT_EQ(d.command(c), 0xFE) << int(c);
+  }
+}
+
+TEST(Mpu401, WrongAcknowledgeFault) {
+  Device d({.wrong_ack = 0x42});
+  EXPECT_EQ(d.command(0xFF), 0x42);
+  EXPECT_EQ(d.command(0xD0), 0x42);
+}
+
+TEST(Mpu401, BusyFaultHoldsOffForThatManyStatusReadsAndLosesBytesWrittenMeanwhile) {
+  Device d({.busy_polls = 3});
+  d.mpu->out(STATUS, 0xD0);
+  EXPECT_EQ(d.mpu->in(DATA), 0xFE);
+  d.mpu->out(DATA, 0x90);  // written without looking: lost
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(d.mpu->in(STATUS) & 0x40, 0x40) << i;
+  EXPECT_EQ(d.mpu->in(STATUS) & 0x40, 0);
+  for (uint8_t b : {0x90, 60, 127}) {
+    d.mpu->out(DATA, b);
+    while (d.mpu->in(STATUS) & 0x40) {
+    }
+  }
+  EXPECT_EQ(d.seen->bytes(), (Texts{"90 3c 7f"}));
+}
+
+// Bytes written to the data port after one want-to-send-data command, and
+// the messages the sink gets.
+struct AssemblyCase {
+  const char* name;
+  Bytes written;
+  Texts sent;
+};
+
+class MessageAssembly : public testing::TestWithParam<AssemblyCase> {};
+
+TEST_P(MessageAssembly, OneMessageWhoseLengthTheStatusGives) {
+  Device d;
+  d.message(GetParam().written);
+  EXPECT_EQ(d.seen->bytes(), GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mpu401, MessageAssembly,
+    testing::Values(AssemblyCase{"note_on", {0x90, 53, 127}, {"90 35 7f"}},
+                    AssemblyCase{"note_off_channel_10", {0x89, 77, 127}, {"89 4d 7f"}},
+                    AssemblyCase{"program_change", {0xC0, 0}, {"c0 00"}},
+                    AssemblyCase{"channel_pressure", {0xD3, 9}, {"d3 09"}},
+                    AssemblyCase{"pitch_bend", {0xE0, 0, 64}, {"e0 00 40"}},
+                    // Bytes beyond the message are not another message.
+                    AssemblyCase{"extra_bytes_dropped", {0xC0, 5, 6, 7}, {"c0 05"}},
+                    // A data byte of 0x80 or more would be another status.
+                    AssemblyCase{"data_byte_with_bit_7", {0x90, 0xB5, 127}, {}},
+                    AssemblyCase{"velocity_with_bit_7", {0x90, 60, 0xFA}, {}},
+                    AssemblyCase{"no_status", {60, 127}, {}},
+                    AssemblyCase{"system_status", {0xFA}, {}},
+                    AssemblyCase{"cut_short", {0x90, 60}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Mpu401, DataBytesWithoutACommandGoNowhere) {
+  Device d;
+  for (uint8_t b : {0x90, 60, 127}) d.mpu->out(DATA, b);
+  d.message({0x90, 61, 127});
+  d.message({0x90, 62});   // cut short by the next command
+  d.message({0x80, 61, 127});
+  EXPECT_EQ(d.seen->bytes(), (Texts{"90 3d 7f", "80 3d 7f"}));
+}
+
+// MIDI IN bytes with thru on, and the messages passed on.
+struct InputCase {
+  const char* name;
+  std::vector<Bytes> chunks;
+  Texts sent;
+};
+
+class MidiIn : public testing::TestWithParam<InputCase> {};
+
+TEST_P(MidiIn, CompleteChannelMessagesPassThru) {
+  Device d;
+  d.command(0x89);
+  for (const Bytes& chunk : GetParam().chunks) d.in(chunk);
+  EXPECT_EQ(d.seen->bytes(), GetParam().sent);
+  EXPECT_EQ(d.mpu->in(STATUS), 0x80) << "input never shows at the data port";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mpu401, MidiIn,
+    testing::Values(
+        InputCase{"note_on_and_off", {{0x90, 60, 100, 0x80, 60, 64}}, {"90 3c 64", "80 3c 40"}},
+        InputCase{"running_status", {{0x90, 60, 100, 62, 100, 60, 0}}, {"90 3c 64", "90 3e 64", "90 3c 00"}},
+        InputCase{"split_across_calls", {{0x90}, {60}, {100}}, {"90 3c 64"}},
+        InputCase{"data_with_no_status", {{60, 100, 0x80, 60, 0}}, {"80 3c 00"}},
+        InputCase{"status_cut_off", {{0x90, 60, 0x91, 61, 100}}, {"91 3d 64"}},
+        InputCase{"real_time_inside_a_message", {{0x90, 0xF8, 60, 0xFE, 100, 0xFA}}, {"90 3c 64"}},
+        InputCase{"clock_and_sensing_only", {{0xF8, 0xF8, 0xFE, 0xFC}}, {}},
+        InputCase{"sysex_dropped", {{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0xC0, 5}}, {"c0 05"}},
+        InputCase{"sysex_ends_running_status", {{0x90, 60, 1, 0xF0, 1, 0xF7, 61, 1}}, {"90 3c 01"}},
+        InputCase{"system_common_dropped", {{0xF2, 1, 2, 0xF3, 4, 0xB0, 64, 127}}, {"b0 40 7f"}},
+        InputCase{"two_byte_messages", {{0xC1, 5, 6, 0xD1, 7}}, {"c1 05", "c1 06", "d1 07"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Mpu401, ThruOffPassesNothing) {
+  Device d;
+  d.in({0x90, 60, 100});  // thru is off until switched on
+  d.command(0x89);
+  d.command(0x88);
+  d.in({0x90, 60, 100});
+  EXPECT_EQ(d.seen->bytes(), Texts{});
+}
+
+TEST(Mpu401, NotesThatCameThruAreSwitchedOffWithThru) {
+  Device d;
+  d.command(0x89);
+  d.in({0x90, 60, 100, 64, 100, 67, 100, 64, 0, 0xB0, 64, 127});  // three struck, one let go, pedal down
+  d.command(0x88);
+  EXPECT_EQ(d.seen->bytes(),
+            (Texts{"90 3c 64", "90 40 64", "90 43 64", "90 40 00", "b0 40 7f", "80 3c 7f", "80 43 7f", "b0 40 00"}));
+}
+
+TEST(Mpu401, ResetEndsThruAndItsNotes) {
+  Device d;
+  d.command(0x89);
+  d.in({0x95, 70, 90});
+  d.command(0xFF);
+  d.in({0x95, 71, 90});
+  EXPECT_EQ(d.seen->bytes(), (Texts{"95 46 5a", "85 46 7f"}));
+}
+
+TEST(Mpu401, AThruNoteOffDoesNotCutANoteTheProgramHolds) {
+  Device d;
+  d.command(0x89);
+  d.message({0x90, 60, 127});
+  d.in({0x90, 60, 90, 0x80, 60, 0});
+  d.message({0x80, 60, 127});
+  EXPECT_EQ(d.seen->bytes(), (Texts{"90 3c 7f", "90 3c 5a", "80 3c 7f"}));
+}
+
+TEST(Mpu401, ShutdownSwitchesOffEverySoundingNoteThenClosesTheSink) {
+  Device d;
+  d.command(0x89);
+  d.message({0x90, 53, 127});
+  d.message({0x90, 77, 127});
+  d.message({0x90, 77, 127});  // struck again: still one note
+  d.message({0x99, 36, 127});
+  d.message({0x80, 53, 127});
+  d.in({0x93, 40, 80});
+  d.mpu->shutdown();
+  const Texts all = d.seen->bytes();
+  ASSERT_TRUE(d.seen->closed);
+  EXPECT_EQ(d.seen->messages_before_close, all.size());
+  EXPECT_EQ(Texts(all.begin() + 6, all.end()), (Texts{"80 4d 7f", "89 24 7f", "83 28 7f"}));
+  d.mpu->shutdown();  // a second time: nothing more
+  d.message({0x90, 60, 127});
+  EXPECT_EQ(d.seen->bytes().size(), all.size());
+}
+
+TEST(Mpu401, DestroyingTheDeviceShutsItDown) {
+  auto seen = std::make_shared<Captured>();
+  {
+    auto mpu = pc::make_mpu401(std::make_unique<CaptureSink>(seen));
+    mpu->out(STATUS, 0xD0);
+    mpu->in(DATA);
+    for (uint8_t b : {0x90, 60, 127}) mpu->out(DATA, b);
+  }
+  EXPECT_TRUE(seen->closed);
+  EXPECT_EQ(seen->bytes(), (Texts{"90 3c 7f", "80 3c 7f"}));
+}
+
+// MIDI IN arrives on its own thread while the program sends: every message
+// stays whole, and the program's messages arrive complete and in order.
+TEST(Mpu401, ThruFromAnotherThreadNeverSplitsTheProgramsMessages) {
+  Device d;
+  d.command(0x89);
+  std::atomic<bool> stop{false};
+  std::thread keyboard([&] {
+    const Bytes burst = {0x91, 40, 100, 40, 0, 0xF8, 0xB1, 1, 20, 0xE1, 0, 64};
+    while (!stop) d.in(burst);
+  });
+  for (int i = 0; i < 2000; ++i) {
+    const uint8_t key = uint8_t(53 + i % 25);
+    d.message({0x90, key, 127});
+    d.message({0x80, key, 127});
+  }
+  stop = true;
+  keyboard.join();
+  int own = 0;
+  for (const std::string& m : d.seen->bytes()) {
+    if (m[1] == '0') {  // channel 1: the program
+      const int key = 53 + (own / 2) % 25;
+      const std::string want = std::string(own % 2 ? "80 " : "90 ") + Captured::text({0, 1, {uint8_t(key)}}) + " 7f";
+      ASSERT_EQ(m, want) << "message " << own;
+      ++own;
+    } else {
+      ASSERT_TRUE(m == "91 28 64" || m == "91 28 00" || m == "b1 01 14" || m == "e1 00 40" ||
+                  m == "81 28 7f")
+          << m;
+    }
+  }
+  EXPECT_EQ(own, 4000);
+}
+
+}  // namespace
