@@ -1,0 +1,217 @@
+// The random generator and the choice of keys for intervals and chords.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+#include "exercises/exercise.h"
+#include "shell/settings.h"
+
+namespace {
+
+class Choice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exercise_state_reset();
+    settings_defaults();
+  }
+  void TearDown() override { exercise_state_reset(); }
+};
+
+TEST_F(Choice, GeneratorFollowsTheLinearCongruentialSequence) {
+  // Seed 1 of this generator gives the well-known sequence below.
+  random_seed(1);
+  const std::array<uint16_t, 8> expected = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358};
+  for (uint16_t v : expected) EXPECT_EQ(random_next(), v);
+  // The state is unsigned 32-bit: a large seed wraps without fault.
+  random_seed(0xFFFFFFFFu);
+  for (int i = 0; i < 1000; ++i) EXPECT_LE(random_next(), 32767);
+}
+
+TEST_F(Choice, PickKeyAvoidsZeroAndTheLastFourPicks) {
+  random_seed(1234);
+  std::vector<int> picks;
+  for (int i = 0; i < 5000; ++i) {
+    const int lo = i % 3 == 0 ? 0 : 1;  // the random-notes tonic range starts at 0
+    const int hi = i % 3 == 0 ? 8 : (i % 3 == 1 ? 13 : 25);
+    const int r = pick_key(lo, hi);
+    ASSERT_GE(r, std::max(lo, 1));
+    ASSERT_LE(r, hi);
+    for (size_t back = 1; back <= 4 && back <= picks.size(); ++back) {
+      ASSERT_NE(r, picks[picks.size() - back]) << "pick " << i;
+    }
+    picks.push_back(r);
+  }
+}
+
+TEST_F(Choice, IntervalPairsRiseFromTheLowerHalfAndFallFromTheUpper) {
+  for (int width : {7, 12, 18, 24}) {
+    exercise_state_reset();
+    random_seed(static_cast<uint32_t>(width) * 977u);
+    // A shadow of the interval counts: every fifth question must take the
+    // size asked least often so far (the smallest on a tie).
+    std::array<int, 25> counts{};
+    int clamped = 0;
+    for (int q = 1; q <= 3000; ++q) {
+      int first = 0, second = 0;
+      choose_interval_pair(first, second, width);
+      ASSERT_GE(first, 1);
+      ASSERT_LE(first, 25);
+      ASSERT_GE(second, 1);
+      ASSERT_LE(second, 25);
+      if (first > 12) {
+        ASSERT_LT(second, first);
+      } else {
+        ASSERT_GT(second, first);
+      }
+      const int size = std::abs(second - first);
+      ASSERT_LE(size, width);
+      if (q % 5 == 0) {
+        const int least = static_cast<int>(
+            std::min_element(counts.begin() + 1, counts.begin() + width + 1) - counts.begin());
+        const int expected = first > 12 ? std::max(first - least, 1) : std::min(first + least, 25);
+        ASSERT_EQ(second, expected) << "width " << width << " question " << q;
+        if (size != least) ++clamped;
+      }
+      ++counts[size];
+    }
+    // Near the ends of the keyboard a wide least-asked size is cut short.
+    if (width == 24) {
+      EXPECT_GT(clamped, 0);
+    }
+  }
+}
+
+TEST_F(Choice, PickHistoryIsSharedBetweenChordsAndIntervals) {
+  settings_defaults();
+  const int count = build_three_note_table();
+  random_seed(42);
+  for (int run = 0; run < 200; ++run) {
+    std::vector<int> roots;
+    for (int c = 0; c < 6; ++c) {
+      int notes[4] = {};
+      build_chord(3, count, notes[0], notes[1], notes[2], notes[3]);
+      roots.push_back(notes[0]);
+    }
+    int first = 0, second = 0;
+    choose_interval_pair(first, second, 12);
+    for (size_t back = 1; back <= 4; ++back) {
+      ASSERT_NE(first, roots[roots.size() - back]);
+    }
+  }
+}
+
+// The steps of every chord type by its tag, lowest note first.
+struct ChordCase {
+  SettingsField field;
+  int bit;
+  int notes;
+  std::array<int, 3> steps;
+};
+
+const ChordCase CHORDS[] = {
+    {SettingsField::major_root, 0, 3, {4, 3, 0}},
+    {SettingsField::major_first_inversion, 0, 3, {3, 5, 0}},
+    {SettingsField::major_second_inversion, 0, 3, {5, 4, 0}},
+    {SettingsField::minor_root, 0, 3, {3, 4, 0}},
+    {SettingsField::minor_first_inversion, 0, 3, {4, 5, 0}},
+    {SettingsField::minor_second_inversion, 0, 3, {5, 3, 0}},
+    {SettingsField::diminished_triad, 0, 3, {3, 3, 0}},
+    {SettingsField::augmented_triad, 0, 3, {4, 4, 0}},
+    {SettingsField::dominant_seventh, 0, 4, {4, 3, 3}},
+    {SettingsField::dominant_seventh, 1, 4, {3, 3, 2}},
+    {SettingsField::dominant_seventh, 2, 4, {3, 2, 4}},
+    {SettingsField::dominant_seventh, 3, 4, {2, 4, 3}},
+    {SettingsField::major_seventh, 0, 4, {4, 3, 4}},
+    {SettingsField::major_seventh, 1, 4, {3, 4, 1}},
+    {SettingsField::major_seventh, 2, 4, {4, 1, 4}},
+    {SettingsField::major_seventh, 3, 4, {1, 4, 3}},
+    {SettingsField::minor_seventh, 0, 4, {3, 4, 3}},
+    {SettingsField::minor_seventh, 1, 4, {4, 3, 2}},
+    {SettingsField::minor_seventh, 2, 4, {3, 2, 3}},
+    {SettingsField::minor_seventh, 3, 4, {2, 3, 4}},
+    {SettingsField::half_diminished_seventh, 0, 4, {3, 3, 4}},
+    {SettingsField::half_diminished_seventh, 1, 4, {3, 4, 2}},
+    {SettingsField::half_diminished_seventh, 2, 4, {4, 2, 3}},
+    {SettingsField::half_diminished_seventh, 3, 4, {2, 3, 3}},
+    {SettingsField::diminished_seventh, 0, 4, {3, 3, 3}},
+};
+
+// Clears every chord tag of the settings.
+void untag_all() {
+  for (const ChordCase& c : CHORDS) settings_set(c.field, 0);
+}
+
+std::array<int, 3> steps_of(const int notes[4], int n) {
+  std::array<int, 3> s{notes[1] - notes[0], notes[2] - notes[1], n == 4 ? notes[3] - notes[2] : 0};
+  return s;
+}
+
+TEST_F(Choice, EachTaggedTypeAloneGivesItsShapeOnTheKeyboard) {
+  for (const ChordCase& c : CHORDS) {
+    untag_all();
+    settings_set(c.field, settings_get(c.field) | (1 << c.bit));
+    const int count = c.notes == 3 ? build_three_note_table() : build_four_note_table();
+    ASSERT_EQ(count, 1);
+    random_seed(7);
+    std::set<int> lowest;
+    for (int i = 0; i < 300; ++i) {
+      int notes[4] = {};
+      build_chord(c.notes, count, notes[0], notes[1], notes[2], notes[3]);
+      ASSERT_EQ(steps_of(notes, c.notes), c.steps);
+      ASSERT_GE(notes[0], 1);
+      ASSERT_LE(notes[0], 13);
+      ASSERT_LE(notes[c.notes - 1], 25);
+      if (c.notes == 3) {
+        ASSERT_EQ(notes[3], 0) << "a triad leaves the fourth key alone";
+      }
+      lowest.insert(notes[0]);
+    }
+    EXPECT_EQ(lowest.size(), 13u) << "every lowest key from F3 to F4 occurs";
+  }
+}
+
+TEST_F(Choice, OnlyTaggedTypesOccurAndEveryTaggedOneDoes) {
+  // Every other type tagged, for triads and for seventh chords.
+  for (int notes_per_chord : {3, 4}) {
+    untag_all();
+    std::set<std::array<int, 3>> tagged, untagged;
+    int k = 0;
+    for (const ChordCase& c : CHORDS) {
+      if (c.notes != notes_per_chord) continue;
+      if (k++ % 2 == 0) {
+        settings_set(c.field, settings_get(c.field) | (1 << c.bit));
+        tagged.insert(c.steps);
+      } else {
+        untagged.insert(c.steps);
+      }
+    }
+    const int count = notes_per_chord == 3 ? build_three_note_table() : build_four_note_table();
+    ASSERT_EQ(count, static_cast<int>(tagged.size()));
+    random_seed(99);
+    std::set<std::array<int, 3>> seen;
+    for (int i = 0; i < 4000; ++i) {
+      int notes[4] = {};
+      build_chord(notes_per_chord, count, notes[0], notes[1], notes[2], notes[3]);
+      const auto s = steps_of(notes, notes_per_chord);
+      ASSERT_TRUE(tagged.count(s)) << "an untagged shape came up";
+      ASSERT_LE(notes[notes_per_chord - 1], 25);
+      seen.insert(s);
+    }
+    EXPECT_EQ(seen, tagged);
+  }
+}
+
+TEST_F(Choice, NoTagGivesAnEmptyTable) {
+  untag_all();
+  EXPECT_EQ(build_three_note_table(), 0);
+  EXPECT_EQ(build_four_note_table(), 0);
+  settings_defaults();
+  EXPECT_EQ(build_three_note_table(), 8);
+  EXPECT_EQ(build_four_note_table(), 17);
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+// What the exercise tests share: the machine set up as the program has it
+// when an exercise starts, and a scripted user who reads the question from
+// the MIDI capture and the prompt on the screen and answers it as told.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "exercises/exercise.h"
+#include "exercises/piano.h"
+#include "midi/mpu.h"
+#include "platform/headless/headless.h"
+#include "shell/app_messages.h"
+#include "shell/colour_scheme.h"
+#include "shell/settings.h"
+#include "tui/dialogs.h"
+#include "tui/input.h"
+#include "tui/screen.h"
+#include "tui/vectors.h"
+#include "tui/dos.h"
+#include "log/log.h"
+
+namespace session {
+
+using pc::headless::Machine;
+
+// The screen, the message tables and the MIDI interface as the program's
+// start-up leaves them.
+inline void prepare() {
+  screen_state_reset();
+  input_state_reset();
+  dialogs_state_reset();
+  vectors_state_reset();
+  dos_state_reset();
+  colour_scheme_state_reset();
+  settings_state_reset();
+  settings_defaults();
+  midi_reset_state();
+  log_state_reset();
+  exercise_state_reset();
+  set_shadow_attr(8);
+  message_shadow_on();
+  yes_no_shadow_on();
+  colour_scheme_choose(video_segment());
+  set_message_attr(colour_scheme.highlight_attr);
+  set_message_table(app_messages);
+  mpu_command(MPU_CMD_RESET);
+  set_text_mode();
+  cursor_hide();
+  mouse_start(1);
+}
+
+inline std::string trim(const std::string& s) {
+  const auto a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// A note-on or note-off of the capture, as a key of the piano.
+struct Note {
+  bool on;
+  int key;
+  uint64_t time_us;
+  uint8_t status, velocity;
+};
+
+inline std::vector<Note> notes_of(const Machine& m) {
+  std::vector<Note> out;
+  for (const auto& msg : m.midi()) {
+    if (msg.size != 3) continue;
+    const uint8_t kind = msg.bytes[0] & 0xF0;
+    if (kind != 0x90 && kind != 0x80) continue;
+    out.push_back({kind == 0x90, msg.bytes[1] - KEY_NOTE_OFFSET, msg.time_us, msg.bytes[0], msg.bytes[2]});
+  }
+  return out;
+}
+
+// The capture as text: "+13 -13 +20" (on / off, key numbers).
+inline std::string notes_text(const std::vector<Note>& notes, size_t from = 0) {
+  std::string s;
+  for (size_t i = from; i < notes.size(); ++i) {
+    if (!s.empty()) s += ' ';
+    s += (notes[i].on ? "+" : "-") + std::to_string(notes[i].key);
+  }
+  return s;
+}
+
+// What the scripted user does at its next turn.
+enum class Act {
+  RIGHT_KEYS,   // arrows from the cursor's start to the right key, ENTER
+  RIGHT_CLICK,  // a click on the right key
+  WRONG_KEYS,   // arrows to a neighbour of the right key, ENTER
+  WRONG_CLICK,  // a click on a neighbour
+  SPACE,        // SPACE: repeat
+  SPACE_CLICK,  // a click on "SPACE BAR Repeat"
+  HELP,         // F1
+  HELP_CLICK,   // a click on "F1  Help"
+  ESC,          // ESC
+  ESC_CLICK,    // a click on "ESC MAIN MENU"
+  YES,          // Y in the retry dialog
+  NO,           // N in the retry dialog
+  YES_CLICK,    // a click on YES
+  NO_CLICK,     // a click on NO
+  CLOSE_HELP,   // ESC in the help window
+  ANY_KEY,      // a key on the score screen
+};
+
+// Which exercise is being answered: where the asked note comes from.
+enum class Kind { MELODIC, HARMONIC, CHORD, RANDOM };
+
+// One turn of the user at the note entry, as it was seen.
+struct Turn {
+  Act act;
+  std::string prompt;  // row 20
+  int correct = 0;     // the key that is right
+  int start = 0;       // where the cursor started (the key kept marked)
+  std::string retry_text;  // the dialog's rows 8 and 10 for YES/NO
+  uint64_t time_us = 0;
+};
+
+class User {
+ public:
+  // notes: chord size or group size (CHORD, RANDOM).
+  User(Machine& m, Kind kind, int notes = 0) : m_(m), kind_(kind), size_(notes) {}
+
+  User& then(Act act) {
+    acts_.push_back(act);
+    return *this;
+  }
+  User& then(std::initializer_list<Act> acts) {
+    for (Act a : acts) acts_.push_back(a);
+    return *this;
+  }
+  // Hook run at every note-entry turn before the answer, with the turn.
+  std::function<void(const Turn&)> on_turn;
+
+  // Puts the first turn into the machine's script.
+  void start() {
+    m_.script().call([this] { turn(); });
+  }
+
+  const std::vector<Turn>& turns() const { return turns_; }
+  bool done() const { return acts_.empty(); }
+
+ private:
+  static int prompt_index_of(const std::string& text) {
+    for (int i = 0; i < ANSWER_PROMPT_COUNT; ++i) {
+      if (text == answer_prompts[i]) return i;
+    }
+    return -1;
+  }
+
+  // The right key and the cursor's start key for the prompt shown.
+  void question(int prompt, int& correct, int& start) const {
+    const std::vector<Note> notes = notes_of(m_);
+    std::vector<int> ons;
+    for (const Note& n : notes) {
+      if (n.on) ons.push_back(n.key);
+    }
+    auto last = [&](size_t k) {
+      std::vector<int> v;
+      if (ons.size() >= k) v.assign(ons.end() - static_cast<long>(k), ons.end());
+      return v;
+    };
+    correct = start = 0;
+    switch (kind_) {
+      case Kind::MELODIC: {
+        const auto v = last(2);
+        if (prompt == 7) {
+          correct = ons.empty() ? 0 : ons.back();
+        } else if (v.size() == 2) {
+          correct = v[1];
+          start = v[0];
+        }
+        break;
+      }
+      case Kind::HARMONIC: {
+        const auto v = last(2);
+        if (v.size() != 2) break;
+        const int lower = std::min(v[0], v[1]), higher = std::max(v[0], v[1]);
+        correct = prompt == 0 ? lower : higher;
+        // The first key chosen sounds first; it is asked first unless shown.
+        if (correct != v[0]) start = v[0];
+        break;
+      }
+      case Kind::CHORD: {
+        const auto v = last(static_cast<size_t>(size_));
+        const int i = prompt - 3;
+        if (static_cast<int>(v.size()) == size_ && i >= 0 && i < size_) {
+          correct = v[static_cast<size_t>(i)];
+          start = i > 0 ? v[static_cast<size_t>(i - 1)] : 0;
+        }
+        break;
+      }
+      case Kind::RANDOM: {
+        const auto v = last(static_cast<size_t>(size_));
+        const int i = prompt - 7;
+        if (static_cast<int>(v.size()) == size_ && i >= 0 && i < size_) {
+          correct = v[static_cast<size_t>(i)];
+          start = i > 0 ? v[static_cast<size_t>(i - 1)] : 0;
+        }
+        break;
+      }
+    }
+  }
+
+  bool dialog_up() const { return m_.row_text(12).find(CP437_YES) != std::string::npos; }
+  bool help_up() const { return m_.screen_text().find("Press ESC to EXIT") != std::string::npos; }
+  bool score_up() const { return m_.row_text(19).find("Press any key...") != std::string::npos; }
+
+  // Arrow keys from the cursor's start to target, then ENTER.
+  void keys_to(int from, int target) {
+    auto& s = m_.script();
+    if (from == 0) {
+      for (int k = 0; k < target; ++k) s.key(KEY_RIGHT);
+    } else {
+      for (int k = from; k < target; ++k) s.key(KEY_RIGHT);
+      for (int k = from; k > target; --k) s.key(KEY_LEFT);
+    }
+    s.key(KEY_ENTER);
+  }
+
+  void click_key(int key) {
+    const KeyGeometry& g = key_geometry[key];
+    m_.script().click(g.marker_row, g.marker_column);
+  }
+
+  static int neighbour(int key) { return key >= HIGHEST_KEY ? key - 1 : key + 1; }
+
+  void turn() {
+    if (acts_.empty()) return;
+    const Act act = acts_.front();
+    acts_.pop_front();
+    auto& s = m_.script();
+    Turn t;
+    t.act = act;
+    t.time_us = m_.now_us();
+    switch (act) {
+      case Act::YES:
+      case Act::NO:
+      case Act::YES_CLICK:
+      case Act::NO_CLICK:
+        EXPECT_TRUE(dialog_up()) << "no retry dialog at this turn:\n" << m_.screen_text();
+        t.retry_text = trim(m_.row_text(8)) + "|" + trim(m_.row_text(10));
+        if (act == Act::YES) s.key(0x1579);
+        if (act == Act::NO) s.key(0x316E);
+        if (act == Act::YES_CLICK) s.click(12, 32);
+        if (act == Act::NO_CLICK) s.click(12, 43);
+        break;
+      case Act::CLOSE_HELP:
+        EXPECT_TRUE(help_up()) << "no help window at this turn:\n" << m_.screen_text();
+        s.key(KEY_ESC);
+        break;
+      case Act::ANY_KEY:
+        EXPECT_TRUE(score_up()) << "no score screen at this turn:\n" << m_.screen_text();
+        s.key(KEY_SPACE);
+        break;
+      default: {
+        t.prompt = trim(m_.row_text(20));
+        const int prompt = prompt_index_of(t.prompt);
+        EXPECT_GE(prompt, 0) << "no note prompt at this turn:\n" << m_.screen_text();
+        question(prompt, t.correct, t.start);
+        if (on_turn) on_turn(t);
+        switch (act) {
+          case Act::RIGHT_KEYS: keys_to(t.start, t.correct); break;
+          case Act::RIGHT_CLICK: click_key(t.correct); break;
+          case Act::WRONG_KEYS: keys_to(t.start, neighbour(t.correct)); break;
+          case Act::WRONG_CLICK: click_key(neighbour(t.correct)); break;
+          case Act::SPACE: s.key(KEY_SPACE); break;
+          case Act::SPACE_CLICK: s.click(21, 20); break;
+          case Act::HELP: s.key(KEY_F1); break;
+          case Act::HELP_CLICK: s.click(21, 38); break;
+          case Act::ESC: s.key(KEY_ESC); break;
+          case Act::ESC_CLICK: s.click(21, 55); break;
+          default: break;
+        }
+      }
+    }
+    turns_.push_back(t);
+    s.call([this] { turn(); });
+  }
+
+  static constexpr const char* CP437_YES = "YES";
+
+  Machine& m_;
+  Kind kind_;
+  int size_;
+  std::deque<Act> acts_;
+  std::vector<Turn> turns_;
+};
+
+// The cells of the exercise screen's figures.
+inline std::string score_text(const Machine& m) { return m.text(SCORE_ROW, SCORE_COLUMN, SCORE_WIDTH); }
+inline std::string retry_text(const Machine& m) { return m.text(SCORE_ROW, RETRY_COLUMN, RETRY_WIDTH); }
+inline std::string clock_text(const Machine& m) { return m.text(SCORE_ROW, CLOCK_COLUMN, 8); }
+
+}  // namespace session
