@@ -28,6 +28,8 @@ class InputDecoder {
   uint64_t deadline_us() const;
   // Mouse buttons held as the reports so far say (bit 0 left, bit 1 right).
   uint16_t buttons() const { return buttons_; }
+  // Bytes held back for an unfinished sequence (a few kilobytes at most).
+  size_t pending_bytes() const { return pending_.size(); }
 
  private:
   // Decodes one token at the start of s; returns the bytes it used, or 0
