@@ -14,7 +14,9 @@
 #include "shell/settings.h"
 #include "tui/dialogs.h"
 #include "tui/dos.h"
+#include "tui/form.h"
 #include "tui/input.h"
+#include "tui/pick_list.h"
 #include "tui/screen.h"
 #include "tui/vectors.h"
 
@@ -158,4 +160,21 @@ void program_run(const char* program_path) {
     if (command != CMD_NONE && run_command(command) == CMD_EXIT) break;
   }
   program_exit();
+}
+
+void program_state_reset() {
+  screen_state_reset();
+  input_state_reset();
+  dialogs_state_reset();
+  vectors_state_reset();
+  dos_state_reset();
+  pick_list_state_reset();
+  form_state_reset();
+  midi_reset_state();
+  log_state_reset();
+  exercise_state_reset();
+  settings_state_reset();
+  colour_scheme_state_reset();
+  main_screen_state_reset();
+  main_options_state_reset();
 }

@@ -34,3 +34,7 @@ int16_t run_command(int16_t command);
 [[noreturn]] void program_exit();
 // The whole program: start, the command loop until ESC, exit.
 [[noreturn]] void program_run(const char* program_path);
+
+// Puts every module the program uses back to its load-time state, so that
+// a second run in the same process starts as the first did.
+void program_state_reset();
