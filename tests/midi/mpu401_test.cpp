@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
 #include <thread>
 
 #include "midi/capture.h"
@@ -212,6 +213,29 @@ TEST(Mpu401, DestroyingTheDeviceShutsItDown) {
   }
   EXPECT_TRUE(seen->closed);
   EXPECT_EQ(seen->bytes(), (Texts{"90 3c 7f", "80 3c 7f"}));
+}
+
+// Whatever arrives at MIDI IN, only well-formed channel messages go on.
+TEST(Mpu401, ARandomInputStormPassesOnlyWholeChannelMessages) {
+  Device d;
+  d.command(0x89);
+  std::mt19937 random(1234);
+  Bytes storm(200000);
+  for (uint8_t& b : storm) b = uint8_t(random());
+  for (std::size_t at = 0; at < storm.size();) {
+    const std::size_t n = std::min<std::size_t>(1 + random() % 7, storm.size() - at);
+    d.mpu->midi_in(storm.data() + at, n);
+    at += n;
+  }
+  d.command(0x88);
+  ASSERT_GT(d.seen->messages.size(), 1000u);
+  for (const pc::MidiMessage& m : d.seen->messages) {
+    const uint8_t kind = m.bytes[0] & 0xF0;
+    ASSERT_TRUE(kind >= 0x80 && kind <= 0xE0) << Captured::text(m);
+    ASSERT_EQ(m.size, kind == 0xC0 || kind == 0xD0 ? 2 : 3) << Captured::text(m);
+    for (int i = 1; i < m.size; ++i) ASSERT_LT(m.bytes[i], 0x80) << Captured::text(m);
+  }
+  EXPECT_EQ(d.mpu->in(STATUS), 0x80);
 }
 
 // MIDI IN arrives on its own thread while the program sends: every message

@@ -309,3 +309,36 @@ TEST(Driver, ReadAndInputStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+// Waits for a key the way the program does, by polling.
+uint16_t wait_key() {
+  uint16_t code = 0;
+  while (!pc::keyboard_peek(code)) {
+  }
+  return pc::keyboard_read();
+}
+
+TEST(Thru, WhatAKeyboardPlaysSoundsWithTheProgramsNotesUntilThruIsOff) {
+  Machine m;
+  m.script()
+      .midi_in({0x90, 60, 100})
+      .midi_in({0x90, 64, 90, 0xF8, 0x80, 60})  // clock inside a message, running status cut off
+      .midi_in({0x40})
+      .key(0x011B)
+      .midi_in({0x90, 67, 80})
+      .key(0x011B);
+  run(m, [&] {
+    mpu_command(MPU_CMD_RESET);
+    mpu_command(MPU_CMD_THRU_ON);
+    midi_message(0x90, 53, 127);
+    wait_key();
+    mpu_command(MPU_CMD_THRU_OFF);
+    midi_message(0x80, 53, 127);
+    wait_key();
+  });
+  EXPECT_EQ(messages(m), (Texts{"90 35 7f", "90 3c 64", "90 40 5a", "80 3c 40", "80 40 7f", "80 35 7f"}));
+}
+
+}  // namespace

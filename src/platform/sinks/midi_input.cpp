@@ -56,7 +56,9 @@ class RtInput final : public MidiInput {
 std::unique_ptr<MidiInput> open_midi_input(Mpu401& device, const std::string& name, std::string& error) {
   silence_library_logs();
   const std::string wanted = lower(name);
-  for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
+  std::vector<RtMidi::Api> apis = {RtMidi::LINUX_ALSA};
+  if (jack_server_running()) apis.push_back(RtMidi::UNIX_JACK);
+  for (RtMidi::Api api : apis) {
     StderrMuted muted;
     try {
       auto midi = std::make_unique<RtMidiIn>(api, CLIENT_NAME);

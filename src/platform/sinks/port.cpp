@@ -83,7 +83,9 @@ std::unique_ptr<MidiSink> make_port_sink(PortChoice choice, const std::string& n
                                          std::string& error) {
   silence_library_logs();
   std::vector<Output> outputs;
-  for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
+  std::vector<RtMidi::Api> apis = {RtMidi::LINUX_ALSA};
+  if (jack_server_running()) apis.push_back(RtMidi::UNIX_JACK);
+  for (RtMidi::Api api : apis) {
     Output output = open_output(api);
     if (output.midi) outputs.push_back(std::move(output));
   }

@@ -43,6 +43,23 @@ void silence_library_logs() {
   }
 }
 
+bool jack_server_running() {
+  // libjack comes with RtMidi and FluidSynth; looked up, not linked.
+  using Open = void* (*)(const char*, int, int*, ...);
+  using Close = int (*)(void*);
+  auto open_client = reinterpret_cast<Open>(dlsym(RTLD_DEFAULT, "jack_client_open"));
+  auto close_client = reinterpret_cast<Close>(dlsym(RTLD_DEFAULT, "jack_client_close"));
+  if (open_client == nullptr || close_client == nullptr) return false;
+  silence_library_logs();
+  StderrMuted muted;
+  constexpr int NO_START_SERVER = 0x01;  // JackNoStartServer
+  int status = 0;
+  void* client = open_client("UDA-probe", NO_START_SERVER, &status);
+  if (client == nullptr) return false;
+  close_client(client);
+  return true;
+}
+
 std::string printable(std::string text) {
   for (char& c : text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';

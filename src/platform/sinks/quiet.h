@@ -24,6 +24,10 @@ class StderrMuted {
   std::streambuf* saved_cerr_ = nullptr;
 };
 
+// Whether a JACK server answers (without starting one). RtMidi's JACK
+// clients leak when there is none, so they are made only when one answers.
+bool jack_server_running();
+
 // The text with its control characters shown as '?': names from the environment
 // or from other programs go to the terminal.
 std::string printable(std::string text);

@@ -16,7 +16,7 @@ namespace pc::sinks {
 namespace {
 
 constexpr const char* SESSION_RECORDING = "uda-session.wav";
-constexpr const char* CHOICES = "synth, port[:name], smf:FILE, wav:FILE or none";
+constexpr const char* CHOICES = "synth, port[:name], smf:FILE, wav:FILE, none";
 
 std::string notice;
 
@@ -63,7 +63,8 @@ std::string in_current_directory(const char* name) {
   return path + name;
 }
 
-// The sink UDA_MIDI names; nullptr and the reason when it cannot be opened.
+// The sink UDA_MIDI names; nullptr and the reason when it cannot be opened,
+// nullptr and no reason when choice names no sink.
 std::unique_ptr<MidiSink> chosen_sink(const std::string& choice, std::string& error) {
   if (choice == "synth") return make_synth_sink(error);
   if (choice == "port") return make_port_sink(PortChoice::FIRST_OR_VIRTUAL, "", error);
@@ -72,7 +73,6 @@ std::unique_ptr<MidiSink> chosen_sink(const std::string& choice, std::string& er
   }
   if (choice.rfind("smf:", 0) == 0 && choice.size() > 4) return make_smf_sink(choice.substr(4), error);
   if (choice.rfind("wav:", 0) == 0 && choice.size() > 4) return make_wav_sink(choice.substr(4), error);
-  error = "not understood; choose " + std::string(CHOICES);
   return nullptr;
 }
 
@@ -115,9 +115,13 @@ bool attach_midi_from_environment(std::string& error_line) {
   } else {
     std::string error;
     sink = chosen_sink(choice, error);
+    if (!sink && error.empty()) {
+      error_line = "UDA_MIDI=" + printable(choice) + " is not one of " + CHOICES;
+      attach_port_device(nullptr);
+      return false;
+    }
     if (!sink) {
-      error_line = "UDA_MIDI=" + printable(choice) + ": " + error + "; choose another with UDA_MIDI (" +
-                   CHOICES + ")";
+      error_line = "UDA_MIDI=" + printable(choice) + ": " + error + "; choose another with UDA_MIDI (" + CHOICES + ")";
       attach_port_device(nullptr);
       return false;
     }
