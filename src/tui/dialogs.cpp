@@ -193,8 +193,7 @@ int16_t show_message(int16_t code) {
   screen_write_text(message_attr, rows.count == 1 ? 10 : 11, text_centre_column(MESSAGE_PROMPT),
                     MESSAGE_PROMPT);
 
-  keyboard_flush();
-  wait_key_or_click();
+  wait_key_or_click();  // flushes the keyboard first
 
   if (message_shadow == 1)
     screen_save_area(message_attr, top, left, bottom + 1, right + 1, &message_state, message_buffer);

@@ -36,12 +36,13 @@ KeyCode wait_key_or_click() {
   mouse_state.left_pressed = 0;
   keyboard_flush();
   KeyCode key = 0;
+  // The press is tested before each poll: the next poll may deliver the release.
   for (;;) {
+    if (mouse_state.left_pressed != 0) break;
     if (key_available() != 0) {
       key = read_key();
       break;
     }
-    if (mouse_state.left_pressed != 0) break;
   }
   mouse_state.left_pressed = 0;
   return key;
@@ -218,6 +219,10 @@ int16_t hot_spot(int16_t message, HotSpot* spot) {
       spot->focused = 1;
       hot_draw(spot);
       cursor_move(spot->text_row, static_cast<int16_t>(spot->text_column + 2));
+      // A press left pending on this spot (the caller moved the focus here
+      // for it) answers before the next poll can deliver its release.
+      if (mouse_state.left_pressed != 0 && hot_test(spot) == FIELD_HIT) return FIELD_CLICKED;
+      // Each turn polls the keyboard first, so the wait always reaches the platform.
       for (;;) {
         if (key_available() != 0) {
           spot->last_key = read_key();
