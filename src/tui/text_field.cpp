@@ -154,6 +154,8 @@ void word_left(TextField* f) {
   }
   int n = text_length(f);
   while (p < n && is_delimiter(byte_at(f, p))) ++p;
+  // A full text ending in delimiters: stop on the last character, as End does.
+  if (p >= f->max_length) p = f->max_length - 1;
   f->cursor = static_cast<int16_t>(p);
   scroll_to_cursor(f);
 }
