@@ -157,13 +157,17 @@ void run_form(FormState* s) {
     } else if (s->code == FIELD_MOUSE_OUTSIDE) {
       // The focus follows the click; the click stays pending so that the
       // newly focused field acts on it in its own run.
-      for (int16_t i = 0; i < s->count; ++i) {
+      bool owned = false;
+      for (int16_t i = 0; i < s->count && !owned; ++i) {
         s->code = send(table[i], FM_TEST);
         if (s->code == FIELD_HIT) {
           index = i;
-          break;
+          owned = true;
         }
       }
+      // No field owns the click: the focused field runs again while the
+      // button is down; let the release arrive, whatever that field polls.
+      if (!owned) mouse_poll();
     }
     index = wrap(index, s->count);
     s->current = index;

@@ -40,7 +40,7 @@ void metrics(PickList* l) {
   l->rows_visible = static_cast<int16_t>(l->bottom - l->top - 1);
   l->cols_visible = static_cast<int16_t>(l->right - l->left - 1);
   if (l->current >= l->item_count || l->current < 0) l->current = l->first = 0;
-  if (l->first < 0 || l->first > l->current) l->first = l->current;
+  if (l->first < 0) l->first = 0;
   if (l->shift < 0) l->shift = 0;
 }
 
@@ -260,7 +260,9 @@ int16_t repeat_while_held(PickList* l, int16_t (*motion)(PickList*), bool (*stil
     result = motion(l);
     any = any || result == FIELD_MOVED;
     delay_hundredths(PL_REPEAT_HUNDREDTHS);
-    poll_mouse();
+    // Asked only while the button is down: the release may have come during
+    // the pause, and then the next click belongs to the next run.
+    if (mouse_state.left_pressed == 1) poll_mouse();
   } while (mouse_state.left_pressed == 1 && still(l));
   mouse_state.left_pressed = 0;
   return any ? FIELD_MOVED : result;
@@ -325,8 +327,7 @@ int16_t mouse_action(PickList* l) {
     mouse_state.left_pressed = 0;
     return 0;
   }
-  select_item(l, line_under(l, pr));
-  draw_lines(l, true);
+  if (select_item(l, line_under(l, pr)) != FIELD_MOVED) draw_lines(l, true);
   int16_t result = PL_MOUSE_MOVED;
   if (mouse_state.double_click != 0) {
     if (l->marks != nullptr) {
