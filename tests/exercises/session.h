@@ -123,6 +123,8 @@ struct Turn {
   int start = 0;       // where the cursor started (the key kept marked)
   std::string retry_text;  // the dialog's rows 8 and 10 for YES/NO
   uint64_t time_us = 0;
+  std::string score, average;  // the exercise screen's figures
+  std::vector<int> marked;     // keys showing the note sign
 };
 
 class User {
@@ -248,7 +250,7 @@ class User {
       case Act::YES_CLICK:
       case Act::NO_CLICK:
         EXPECT_TRUE(dialog_up()) << "no retry dialog at this turn:\n" << m_.screen_text();
-        t.retry_text = trim(m_.row_text(8)) + "|" + trim(m_.row_text(10));
+        t.retry_text = trim(m_.text(8, 30, 21)) + "|" + trim(m_.text(10, 30, 21));
         if (act == Act::YES) s.key(0x1579);
         if (act == Act::NO) s.key(0x316E);
         if (act == Act::YES_CLICK) s.click(12, 32);
@@ -267,6 +269,12 @@ class User {
         const int prompt = prompt_index_of(t.prompt);
         EXPECT_GE(prompt, 0) << "no note prompt at this turn:\n" << m_.screen_text();
         question(prompt, t.correct, t.start);
+        t.score = m_.text(SCORE_ROW, SCORE_COLUMN, SCORE_WIDTH);
+        t.average = m_.text(SCORE_ROW, RETRY_COLUMN, RETRY_WIDTH);
+        for (int k = LOWEST_KEY; k <= HIGHEST_KEY; ++k) {
+          const KeyGeometry& g = key_geometry[k];
+          if (m_.char_at(g.marker_row, g.marker_column) == NOTE_SIGN) t.marked.push_back(k);
+        }
         if (on_turn) on_turn(t);
         switch (act) {
           case Act::RIGHT_KEYS: keys_to(t.start, t.correct); break;
@@ -295,6 +303,31 @@ class User {
   std::deque<Act> acts_;
   std::vector<Turn> turns_;
 };
+
+// Runs an exercise on m with the settings that set() makes, the user
+// answering as scripted.
+inline void run(Machine& m, User& user, const std::function<void()>& set, void (*exercise)()) {
+  user.start();
+  m.run([&] {
+    prepare();
+    set();
+    exercise();
+  });
+  EXPECT_TRUE(user.done()) << "the run ended before the user had done everything";
+}
+
+// "+a -a +b": note-ons and offs of keys as a test writes them.
+inline std::string on(int k) { return "+" + std::to_string(k); }
+inline std::string off(int k) { return "-" + std::to_string(k); }
+inline std::string seq(std::initializer_list<std::string> parts) {
+  std::string s;
+  for (const std::string& p : parts) {
+    if (p.empty()) continue;
+    if (!s.empty()) s += ' ';
+    s += p;
+  }
+  return s;
+}
 
 // The cells of the exercise screen's figures.
 inline std::string score_text(const Machine& m) { return m.text(SCORE_ROW, SCORE_COLUMN, SCORE_WIDTH); }
