@@ -206,3 +206,45 @@ TEST_F(JackServer, WithNoPortThereAVirtualPortIsOffered) {
 }  // namespace
 
 #endif  // UDA_TEST_JACK
+
+#ifdef UDA_TEST_JACK
+#include "midi/capture.h"
+#include "platform/mpu401.h"
+#include "platform/sinks/midi_input.h"
+
+namespace {
+
+// A keyboard on JACK plays through the interface while thru is on; UDA's
+// own output port is never taken as its input.
+TEST_F(JackServer, AKeyboardThereSoundsThruAndMayVanish) {
+  std::string error;
+  auto own_output = pc::sinks::make_port_sink(pc::sinks::PortChoice::FIRST_OR_VIRTUAL, "", error);
+  ASSERT_TRUE(own_output) << error;
+  auto keyboard = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "uda-keyboard");
+  keyboard->openVirtualPort("keys");
+
+  auto seen = std::make_shared<midi_test::Captured>();
+  auto mpu = pc::make_mpu401(std::make_unique<midi_test::CaptureSink>(seen));
+  mpu->out(0x331, 0x89);
+  ASSERT_EQ(mpu->in(0x330), 0xFE);
+  auto input = pc::sinks::open_midi_input(*mpu, "", error);
+  ASSERT_TRUE(input) << error;
+
+  const std::vector<unsigned char> note = {0x90, 60, 100};
+  keyboard->sendMessage(&note);
+  ASSERT_TRUE(wait_for([&] { return seen->bytes().size() == 1; }, std::chrono::seconds(5)));
+  EXPECT_EQ(seen->bytes(), (std::vector<std::string>{"90 3c 64"}));
+
+  keyboard.reset();  // unplugged
+  mpu->out(0x331, 0xD0);
+  ASSERT_EQ(mpu->in(0x330), 0xFE);
+  for (uint8_t b : {0x90, 53, 127}) mpu->out(0x330, b);
+  mpu->out(0x331, 0x88);  // thru off: the keyboard's note is let go
+  mpu->in(0x330);
+  EXPECT_EQ(seen->bytes(), (std::vector<std::string>{"90 3c 64", "90 35 7f", "80 3c 7f"}));
+  input.reset();
+  mpu->shutdown();
+}
+
+}  // namespace
+#endif  // UDA_TEST_JACK

@@ -20,11 +20,15 @@ std::string lower(std::string text) {
   return text;
 }
 
-// Ports that would feed UDA its own output back: a loop of thru.
-bool is_own_or_through(const std::string& port) {
-  return port.rfind(std::string(CLIENT_NAME) + ":", 0) == 0 ||
-         lower(port).find("midi through") != std::string::npos;
+// A port of UDA's own clients ("UDA:…", or "UDA-01:…" where JACK made the
+// name unique): taking one would feed UDA's output back to it, a loop of thru.
+bool is_own(const std::string& port) {
+  const std::string own = CLIENT_NAME;
+  return port.size() > own.size() && port.compare(0, own.size(), own) == 0 &&
+         (port[own.size()] == ':' || port[own.size()] == '-');
 }
+
+bool is_through(const std::string& port) { return lower(port).find("midi through") != std::string::npos; }
 
 void ignore_error(RtMidiError::Type, const std::string&, void*) {}
 
@@ -66,8 +70,8 @@ std::unique_ptr<MidiInput> open_midi_input(Mpu401& device, const std::string& na
       const unsigned count = midi->getPortCount();
       for (unsigned i = 0; i < count; ++i) {
         const std::string port = midi->getPortName(i);
-        if (port.empty() || port.rfind(std::string(CLIENT_NAME) + ":", 0) == 0) continue;
-        const bool take = wanted.empty() ? !is_own_or_through(port) : lower(port).find(wanted) != std::string::npos;
+        if (port.empty() || is_own(port)) continue;
+        const bool take = wanted.empty() ? !is_through(port) : lower(port).find(wanted) != std::string::npos;
         if (!take) continue;
         // System exclusive, clock and active sensing are of no use here.
         midi->ignoreTypes(true, true, true);
