@@ -252,6 +252,11 @@ bool Display::take(bool mono, std::string& error) {
   werase(stdscr);
   wnoutrefresh(stdscr);
   doupdate();
+  // Until curses has once come back from endwin it flushes its output at
+  // every cursor movement, a write per row; once back, a frame goes out in
+  // a few buffer-sized writes.
+  endwin();
+  doupdate();
   write_raw(MOUSE_ON);
   taken_ = true;
   valid_ = false;
