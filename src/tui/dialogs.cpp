@@ -81,6 +81,35 @@ const char* find_text(const MessageEntry* table, int16_t code) {
   return nullptr;
 }
 
+// A window opened by the window protocol: with a shadow the window and the
+// cells its shadow covers are saved and the screen is kept; without, the
+// window is saved and cleared. Either way it is framed in style.
+struct Window {
+  int16_t attr, top, left, bottom, right;
+  bool shadow;
+  uint8_t* state;
+  uint8_t* buffer;
+
+  void open(int16_t style) const {
+    if (shadow) {
+      *state = SAVE_ONLY;
+      screen_save_area(attr, top, left, bottom + 1, right + 1, state, buffer);
+      screen_clear_area(attr, top + 1, left + 1, bottom - 1, right - 1);
+      shadow_draw(0, top, left, bottom, right);
+    } else {
+      *state = SAVE_AND_CLEAR;
+      screen_save_area(attr, top, left, bottom, right, state, buffer);
+    }
+    frame_draw(attr, style, top, left, bottom, right);
+  }
+  void close() const {
+    if (shadow)
+      screen_save_area(attr, top, left, bottom + 1, right + 1, state, buffer);
+    else
+      screen_save_area(attr, top, left, bottom, right, state, buffer);
+  }
+};
+
 int16_t other(int16_t index) { return index == 0 ? 1 : 0; }
 
 void move_focus(HotSpot* buttons, int16_t& focus, int16_t to) {
@@ -107,6 +136,22 @@ bool moves_focus(KeyCode key) {
 }
 
 }  // namespace
+
+void button_pair_init(HotSpot buttons[2], const char* const labels[2], const int16_t columns[2],
+                      int16_t row, int16_t attr, int16_t focus_attr) {
+  for (int i = 0; i < 2; ++i) {
+    HotSpot& b = buttons[i];
+    hot_spot(FM_INIT, &b);
+    b.attr = attr;
+    b.focus_attr = focus_attr;
+    b.top = b.bottom = b.text_row = row;
+    b.left = b.text_column = columns[i];
+    b.right = static_cast<int16_t>(columns[i] + static_cast<int16_t>(std::strlen(labels[i])) - 1);
+    b.text = labels[i];
+    b.keys = BUTTON_KEYS;
+    hot_spot(FM_DRAW, &b);
+  }
+}
 
 int16_t button_pair_run(HotSpot buttons[2], int16_t focus, uint8_t scan0, uint8_t scan1) {
   focus = focus == 0 ? 0 : 1;
@@ -161,17 +206,9 @@ int16_t show_message(int16_t code) {
   cursor_hide();
   mouse_state.left_pressed = 0;
 
-  if (message_shadow == 1) {
-    message_state = SAVE_ONLY;
-    screen_save_area(message_attr, top, left, bottom + 1, right + 1, &message_state, message_buffer);
-    frame_draw(message_attr, 0, top, left, bottom, right);
-    screen_clear_area(message_attr, top + 1, left + 1, bottom - 1, right - 1);
-    shadow_draw(0, top, left, bottom, right);
-  } else {
-    message_state = SAVE_AND_CLEAR;
-    screen_save_area(message_attr, top, left, bottom, right, &message_state, message_buffer);
-    frame_draw(message_attr, 0, top, left, bottom, right);
-  }
+  const Window window{message_attr, top, left, bottom, right, message_shadow == 1, &message_state,
+                      message_buffer};
+  window.open(0);
 
   const char* text = find_text(app_table, code);
   if (!text) text = find_text(LIBRARY_MESSAGES, code);
@@ -195,10 +232,7 @@ int16_t show_message(int16_t code) {
 
   wait_key_or_click();  // flushes the keyboard first
 
-  if (message_shadow == 1)
-    screen_save_area(message_attr, top, left, bottom + 1, right + 1, &message_state, message_buffer);
-  else
-    screen_save_area(message_attr, top, left, bottom, right, &message_state, message_buffer);
+  window.close();
   cursor_pop();
   mouse_state.left_pressed = 0;
   return 0;
@@ -212,18 +246,9 @@ int16_t ask_yes_no(int16_t window_attr, int16_t focus_attr, int16_t default_yes,
   const int16_t left =
       YES_NO_LEFT == -1 ? (video_state()->columns == 80 ? 29 : 8) : YES_NO_LEFT;
   const int16_t bottom = top + 8, right = left + YES_NO_WIDTH - 1;
-  const bool shadow = yes_no_shadow != 0;
-
-  if (shadow) {
-    yes_no_state = SAVE_ONLY;
-    screen_save_area(window_attr, top, left, bottom + 1, right + 1, &yes_no_state, yes_no_buffer);
-    screen_clear_area(window_attr, top + 1, left + 1, bottom - 1, right - 1);
-    shadow_draw(0, top, left, bottom, right);
-  } else {
-    yes_no_state = SAVE_AND_CLEAR;
-    screen_save_area(window_attr, top, left, bottom, right, &yes_no_state, yes_no_buffer);
-  }
-  frame_draw(window_attr, 3, top, left, bottom, right);
+  const Window window{window_attr, top, left, bottom, right, yes_no_shadow != 0, &yes_no_state,
+                      yes_no_buffer};
+  window.open(3);
 
   // One row on top + 3; two on top + 2 and top + 4; three on top + 2 to
   // top + 4; four on top + 1 to top + 4. Rows from top + 5 on are not shown.
@@ -247,27 +272,13 @@ int16_t ask_yes_no(int16_t window_attr, int16_t focus_attr, int16_t default_yes,
   const int16_t columns[2] = {static_cast<int16_t>(left + YES_COLUMN),
                               static_cast<int16_t>(left + NO_COLUMN)};
   HotSpot buttons[2];
-  for (int i = 0; i < 2; ++i) {
-    HotSpot& b = buttons[i];
-    hot_spot(FM_INIT, &b);
-    b.attr = window_attr;
-    b.focus_attr = focus_attr;
-    b.top = b.bottom = b.text_row = static_cast<int16_t>(top + 6);
-    b.left = b.text_column = columns[i];
-    b.right = static_cast<int16_t>(columns[i] + std::strlen(LABELS[i]) - 1);
-    b.text = LABELS[i];
-    b.keys = BUTTON_KEYS;
-    hot_spot(FM_DRAW, &b);
-  }
+  button_pair_init(buttons, LABELS, columns, static_cast<int16_t>(top + 6), window_attr, focus_attr);
 
   keyboard_flush();
   mouse_state.left_pressed = 0;
   const int16_t answer = button_pair_run(buttons, default_yes == 1 ? 0 : 1, SCAN_Y, SCAN_N);
 
-  if (shadow)
-    screen_save_area(window_attr, top, left, bottom + 1, right + 1, &yes_no_state, yes_no_buffer);
-  else
-    screen_save_area(window_attr, top, left, bottom, right, &yes_no_state, yes_no_buffer);
+  window.close();
   mouse_state.left_pressed = 0;
   cursor_pop();
   return answer == 0 ? 1 : 0;

@@ -25,6 +25,9 @@ void set_message_attr(int16_t attr);                // attribute of the message 
 void message_shadow_on();                           // message boxes get a shadow
 void yes_no_shadow_on();                            // yes/no dialogs get a shadow
 
+// Sets up and draws two one-row dialog buttons (accept list Enter, keypad Enter, Esc).
+void button_pair_init(HotSpot buttons[2], const char* const labels[2], const int16_t columns[2],
+                      int16_t row, int16_t attr, int16_t focus_attr);
 // Runs two drawn buttons as the yes/no dialog does (Esc answers with the second,
 // scan0/scan1 are their shortcuts); returns the index of the button that answered.
 int16_t button_pair_run(HotSpot buttons[2], int16_t focus, uint8_t scan0, uint8_t scan1);

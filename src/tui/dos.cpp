@@ -30,6 +30,14 @@ int16_t transferred(uint16_t done, uint16_t count, int16_t short_result) {
   return done < count ? short_result : 0;
 }
 
+// The result of a call that opens a handle.
+int16_t opened(uint16_t error, uint16_t handle, uint16_t* handle_out) {
+  if (error != 0) return failure(error);
+  critical_error_flag = 0;
+  if (handle_out) *handle_out = handle;
+  return 0;
+}
+
 uint32_t hundredths_of_day(const pc::DosDateTime& t) {
   return ((static_cast<uint32_t>(t.hours) * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
 }
@@ -45,20 +53,14 @@ int16_t dos_open(const char* path, uint16_t* handle_out, int16_t mode) {
   critical_error_flag = 0;
   uint16_t handle = 0;
   const uint16_t error = pc::dos_open(path, static_cast<uint8_t>(mode), handle);
-  if (error != 0) return failure(error);
-  critical_error_flag = 0;
-  if (handle_out) *handle_out = handle;
-  return 0;
+  return opened(error, handle, handle_out);
 }
 
 int16_t dos_create(const char* path, uint16_t* handle_out, int16_t attributes) {
   critical_error_flag = 0;
   uint16_t handle = 0;
   const uint16_t error = pc::dos_create(path, static_cast<uint16_t>(attributes), handle);
-  if (error != 0) return failure(error);
-  critical_error_flag = 0;
-  if (handle_out) *handle_out = handle;
-  return 0;
+  return opened(error, handle, handle_out);
 }
 
 int16_t dos_close(uint16_t handle) {

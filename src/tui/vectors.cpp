@@ -32,7 +32,6 @@ constexpr const char* PRINTER_NOT_READY = "Printer not ready!";
 constexpr int16_t WINDOW_ATTR = 0x0F;
 constexpr int16_t BUTTON_FOCUS_ATTR = 0x70;
 constexpr int16_t RETRY_COLUMN = 6, CANCEL_COLUMN = 21;
-const KeyCode BUTTON_KEYS[] = {KEY_ENTER, KEY_PAD_ENTER, KEY_ESC, 0};
 
 // Bits of AH at the interrupt.
 constexpr uint16_t CHARACTER_DEVICE = 0x8000;
@@ -93,20 +92,11 @@ int16_t critical_error_dialog(int16_t error_code, uint16_t device_info) {
   screen_write_text(WINDOW_ATTR, top + 3, text_centre_column(text), text);
 
   static constexpr const char* LABELS[2] = {CP437("≡ RETRY ≡"), CP437("≡ CANCEL ≡")};
-  const int16_t offsets[2] = {RETRY_COLUMN, CANCEL_COLUMN};
+  const int16_t columns[2] = {static_cast<int16_t>(left + RETRY_COLUMN),
+                              static_cast<int16_t>(left + CANCEL_COLUMN)};
   HotSpot buttons[2];
-  for (int i = 0; i < 2; ++i) {
-    HotSpot& b = buttons[i];
-    hot_spot(FM_INIT, &b);
-    b.attr = WINDOW_ATTR;
-    b.focus_attr = BUTTON_FOCUS_ATTR;
-    b.top = b.bottom = b.text_row = static_cast<int16_t>(bottom - 2);
-    b.left = b.text_column = static_cast<int16_t>(left + offsets[i]);
-    b.right = static_cast<int16_t>(b.left + std::strlen(LABELS[i]) - 1);
-    b.text = LABELS[i];
-    b.keys = BUTTON_KEYS;
-    hot_spot(FM_DRAW, &b);
-  }
+  button_pair_init(buttons, LABELS, columns, static_cast<int16_t>(bottom - 2), WINDOW_ATTR,
+                   BUTTON_FOCUS_ATTR);
   keyboard_flush();
 
   // A click made before the error must not answer it, nor this one act later.
