@@ -26,6 +26,8 @@ const MessageEntry APP_MESSAGES[] = {
     {0, nullptr},
 };
 
+constexpr int16_t WINDOW_ATTR = 0x1F, FOCUS_ATTR = 0x4E;
+
 struct DialogFixture : ::testing::Test {
   Machine m;
   std::vector<std::string> rows;  // the screen's rows while the window is up
@@ -170,9 +172,38 @@ TEST_F(DialogFixture, MessageKeepsTheCursor) {
   EXPECT_EQ(m.cursor_column(), 7);
 }
 
-// ---- Yes/no dialog
+// Texts far wider and taller than the window stay inside it.
+TEST_F(DialogFixture, LongTextsStayInTheirWindows) {
+  std::string huge;
+  for (int i = 0; i < 12; ++i) huge += std::string(90, char('a' + i)) + "\n";
+  const MessageEntry table[] = {{1100, huge.c_str()}, {0, nullptr}};
+  set_message_table(table);
+  const auto before = m.cells();
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    int top, left, bottom, right;  // the window and its shadow
+  };
+  const Case cases[] = {
+      {"message box", [] { show_message(1100); }, 6, 19, 13, 61},
+      {"yes/no", [&] { ask_yes_no(WINDOW_ATTR, FOCUS_ATTR, 1, huge.c_str()); }, 6, 29, 15, 52},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.script().call(capture()).key(KEY_ENTER);
+    c.open();
+    EXPECT_EQ(m.cells(), before);
+    for (int row = 0; row < 25; ++row)
+      for (int column = 0; column < 80; ++column) {
+        if (row >= c.top && row <= c.bottom && column >= c.left && column <= c.right) continue;
+        const size_t at = static_cast<size_t>(row * 80 + column) * 2;
+        ASSERT_EQ(during[at], before[at]) << row << "," << column;
+        ASSERT_EQ(during[at + 1], before[at + 1]) << row << "," << column;
+      }
+  }
+}
 
-constexpr int16_t WINDOW_ATTR = 0x1F, FOCUS_ATTR = 0x4E;
+// ---- Yes/no dialog
 
 TEST_F(DialogFixture, YesNoLayout) {
   yes_no_shadow_on();
