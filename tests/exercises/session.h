@@ -110,6 +110,7 @@ enum class Act {
   NO_CLICK,     // a click on NO
   CLOSE_HELP,   // ESC in the help window
   ANY_KEY,      // a key on the score screen
+  MESSAGE,      // a key in a message box (its rows 7 and 9 are kept)
 };
 
 // Which exercise is being answered: where the asked note comes from.
@@ -125,6 +126,7 @@ struct Turn {
   uint64_t time_us = 0;
   std::string score, average;  // the exercise screen's figures
   std::vector<int> marked;     // keys showing the note sign
+  std::vector<int> question;   // chord (lowest first) or group (in order) asked
 };
 
 class User {
@@ -160,7 +162,7 @@ class User {
   }
 
   // The right key and the cursor's start key for the prompt shown.
-  void question(int prompt, int& correct, int& start) const {
+  void question(int prompt, int& correct, int& start, std::vector<int>& asked) const {
     const std::vector<Note> notes = notes_of(m_);
     std::vector<int> ons;
     for (const Note& n : notes) {
@@ -199,6 +201,7 @@ class User {
           correct = v[static_cast<size_t>(i)];
           start = i > 0 ? v[static_cast<size_t>(i - 1)] : 0;
         }
+        asked = v;
         break;
       }
       case Kind::RANDOM: {
@@ -208,6 +211,7 @@ class User {
           correct = v[static_cast<size_t>(i)];
           start = i > 0 ? v[static_cast<size_t>(i - 1)] : 0;
         }
+        asked = v;
         break;
       }
     }
@@ -260,6 +264,12 @@ class User {
         EXPECT_TRUE(help_up()) << "no help window at this turn:\n" << m_.screen_text();
         s.key(KEY_ESC);
         break;
+      case Act::MESSAGE:
+        EXPECT_NE(m_.screen_text().find("Press any key to continue..."), std::string::npos)
+            << "no message box at this turn:\n" << m_.screen_text();
+        t.retry_text = trim(m_.text(7, 20, 40)) + "|" + trim(m_.text(9, 20, 40));
+        s.key(KEY_SPACE);
+        break;
       case Act::ANY_KEY:
         EXPECT_TRUE(score_up()) << "no score screen at this turn:\n" << m_.screen_text();
         s.key(KEY_SPACE);
@@ -268,7 +278,7 @@ class User {
         t.prompt = trim(m_.row_text(20));
         const int prompt = prompt_index_of(t.prompt);
         EXPECT_GE(prompt, 0) << "no note prompt at this turn:\n" << m_.screen_text();
-        question(prompt, t.correct, t.start);
+        question(prompt, t.correct, t.start, t.question);
         t.score = m_.text(SCORE_ROW, SCORE_COLUMN, SCORE_WIDTH);
         t.average = m_.text(SCORE_ROW, RETRY_COLUMN, RETRY_WIDTH);
         for (int k = LOWEST_KEY; k <= HIGHEST_KEY; ++k) {
