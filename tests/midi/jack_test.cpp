@@ -180,6 +180,30 @@ TEST_F(JackServer, APortNamedThereGetsTheMessages) {
   port->close();
 }
 
+// The server dies under a sending port: the sends and the close still
+// return at once (the messages are dropped).
+TEST_F(JackServer, APortWhoseServerDiedNeverHoldsTheProgramUp) {
+  RtMidiIn keyboard(RtMidi::UNIX_JACK, "uda-listener");
+  keyboard.openVirtualPort("probe");
+  std::string error;
+  auto port = pc::sinks::make_port_sink(pc::sinks::PortChoice::NAMED, "probe", error);
+  ASSERT_TRUE(port) << error;
+  kill(server_, SIGKILL);
+  waitpid(server_, nullptr, 0);
+  server_ = -1;
+  std::atomic<bool> done{false};
+  std::thread program([&] {
+    for (int i = 0; i < 20000; ++i) port->send(pc::MidiMessage{0, 3, {0x90, uint8_t(i % 128), 127}});
+    port->close();
+    done = true;
+  });
+  if (!wait_for([&] { return done.load(); }, std::chrono::seconds(20))) {
+    ADD_FAILURE() << "the port sink blocked";
+    std::_Exit(1);  // the stuck thread cannot be joined
+  }
+  program.join();
+}
+
 TEST_F(JackServer, ANameNotThereFailsAndSaysWhatThereIs) {
   RtMidiIn keyboard(RtMidi::UNIX_JACK, "uda-listener");
   keyboard.openVirtualPort("probe");

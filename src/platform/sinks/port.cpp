@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/sinks/quiet.h"
@@ -49,32 +54,80 @@ Output open_output(RtMidi::Api api) {
   return output;
 }
 
+// Messages go out on a thread of their own: an RtMidi send can block for
+// good (a JACK client whose server died waits for room that never comes),
+// and the program must never wait for it. What does not fit is dropped.
 class PortSink final : public MidiSink {
  public:
-  explicit PortSink(Output output) : output_(std::move(output)) {}
+  explicit PortSink(Output output) : shared_(std::make_shared<Shared>()) {
+    shared_->output = std::move(output);
+    worker_ = std::thread([shared = shared_] { run(*shared); });
+  }
   ~PortSink() override { close(); }
 
   void send(const MidiMessage& message) override {
-    if (!output_.midi || message.size == 0 || message.size > 3) return;
-    try {
-      output_.midi->sendMessage(message.bytes, message.size);
-    } catch (const RtMidiError&) {
-      // The port went away: what follows is dropped.
-    }
+    if (message.size == 0 || message.size > 3) return;
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (shared_->closing || shared_->queue.size() >= QUEUE_CAPACITY) return;
+    shared_->queue.push_back(message);
+    shared_->wake.notify_one();
   }
 
+  // Sends what is queued (the last note-offs), then closes the port; a
+  // sender stuck in the library is left behind rather than waited for.
   void close() override {
-    if (!output_.midi) return;
+    if (!worker_.joinable()) return;
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    shared_->closing = true;
+    shared_->wake.notify_one();
+    const bool finished = shared_->done.wait_for(lock, CLOSE_WAIT, [&] { return shared_->finished; });
+    lock.unlock();
+    if (!finished) {
+      worker_.detach();
+      return;
+    }
+    worker_.join();
     StderrMuted muted;
     try {
-      output_.midi->closePort();
+      shared_->output.midi->closePort();
     } catch (const RtMidiError&) {
     }
-    output_.midi.reset();
+    shared_->output.midi.reset();
   }
 
  private:
-  Output output_;
+  static constexpr std::size_t QUEUE_CAPACITY = 4096;
+  static constexpr std::chrono::milliseconds CLOSE_WAIT{500};
+
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable wake, done;
+    std::deque<MidiMessage> queue;
+    bool closing = false, finished = false;
+    Output output;
+  };
+
+  static void run(Shared& shared) {
+    std::unique_lock<std::mutex> lock(shared.mutex);
+    for (;;) {
+      shared.wake.wait(lock, [&] { return shared.closing || !shared.queue.empty(); });
+      if (shared.queue.empty()) break;
+      const MidiMessage message = shared.queue.front();
+      shared.queue.pop_front();
+      lock.unlock();
+      try {
+        shared.output.midi->sendMessage(message.bytes, message.size);
+      } catch (const RtMidiError&) {
+        // The port went away: what follows is dropped.
+      }
+      lock.lock();
+    }
+    shared.finished = true;
+    shared.done.notify_all();
+  }
+
+  std::shared_ptr<Shared> shared_;
+  std::thread worker_;
 };
 
 }  // namespace
