@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -153,15 +154,23 @@ bool Display::take(bool mono, std::string& error) {
   if (taken_) return true;
   mono_ = mono;
 
-  // Curses needs a UTF-8 locale to draw the glyphs; only the character
-  // type is touched (number formats stay as the program expects).
+  // Curses needs the terminal's character set to draw the glyphs. A UTF-8
+  // locale (or none at all) becomes C.UTF-8, so that only the character set
+  // changes and character classes stay those the program expects; a legacy
+  // character set is kept, and glyphs it lacks show as '?'.
+  const char* before = std::setlocale(LC_CTYPE, nullptr);
+  saved_locale_ = before ? before : "C";
   std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-  bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const char* codeset = nl_langinfo(CODESET);
+  if (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0) {
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
+  }
   for (int i = 0; i < 256; ++i) {
-    char32_t u = cp437::to_unicode(static_cast<uint8_t>(i));
-    wchar_t w = static_cast<wchar_t>(u);
-    if (u >= 0x80 && (!utf8 || ::wcwidth(w) != 1)) w = L'?';
+    wchar_t w = static_cast<wchar_t>(cp437::to_unicode(static_cast<uint8_t>(i)));
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    if (w >= 0x80 && (std::wcrtomb(bytes, w, &state) == static_cast<size_t>(-1) || ::wcwidth(w) != 1))
+      w = L'?';
     GLYPH[i] = w;
   }
 
@@ -187,6 +196,7 @@ bool Display::take(bool mono, std::string& error) {
     if (!sp) sp = newterm(fallback, out, in);
   if (!sp) {
     capture::end();
+    std::setlocale(LC_CTYPE, saved_locale_.c_str());
     std::fclose(out);
     std::fclose(in);
     out_fd_ = in_fd_ = -1;
@@ -292,6 +302,7 @@ void Display::release() {
   out_file_ = in_file_ = nullptr;
   out_fd_ = in_fd_ = -1;
   capture::end();
+  std::setlocale(LC_CTYPE, saved_locale_.c_str());
   taken_ = false;
   valid_ = false;
   too_small_ = false;

@@ -88,6 +88,7 @@ class Display {
   bool has_cursor_styles_ = false;
   std::string cursor_style_;        // terminfo Ss: sets a DECSCUSR shape
   std::string cursor_style_reset_;  // terminfo Se
+  std::string saved_locale_;     // LC_CTYPE before the screen was taken
   std::vector<uint8_t> drawn_;   // cells as on the terminal
   std::vector<uint8_t> image_;   // cells of the last image
   ScreenImage last_{};           // geometry and cursor of the last image
