@@ -151,8 +151,8 @@ int16_t run_group(ChoiceOption* options, ChoiceGroup* g) {
     }
     if (mouse_state.left_pressed != 0 || was_pressed) {
       int16_t i = option_under_press(options);
+      g->last_key = 0;  // a click ends no run by a key
       if (i >= 0) return choose(options, g, i);
-      g->last_key = 0;
       return FIELD_MOUSE_OUTSIDE;
     }
   }

@@ -419,6 +419,7 @@ int16_t run(PickList* l) {
       return run_key(l, key);
     }
     if (mouse_state.left_pressed == 0 && !was_pressed) continue;
+    l->last_key = 0;  // a click ends no run by a key
     if (press_inside(l)) {
       int16_t r = mouse_action(l);
       return r == FIELD_MOVED ? PL_MOUSE_MOVED : r;

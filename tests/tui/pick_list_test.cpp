@@ -296,15 +296,18 @@ TEST(PickList, SpaceFlipsTheMarkAndDragMarks) {
   m.script().press(4, 15).move(5, 15).move(6, 15).release(6, 15);
   List list(10, 2, 10, 8, 29);
   std::vector<int16_t> results;
+  std::vector<KeyCode> keys;
   field_session::run(m, [&] {
     list.init();
     list.use_marks();
     pick_list(FM_DRAW, &list.l);
-    results.push_back(pick_list(FM_RUN, &list.l));
-    results.push_back(pick_list(FM_RUN, &list.l));
+    for (int i = 0; i < 2; ++i) {
+      results.push_back(pick_list(FM_RUN, &list.l));
+      keys.push_back(list.l.last_key);
+    }
   });
   EXPECT_EQ(results, (std::vector<int16_t>{FIELD_KEY_OTHER, PL_MARKED}));
-  EXPECT_EQ(list.l.last_key, KEY_SPACE);
+  EXPECT_EQ(keys, (std::vector<KeyCode>{KEY_SPACE, 0}));
   // SPACE marked item 0; the drag from item 1 over item 2 to item 3 marked
   // the items it left.
   EXPECT_EQ(list.marks, (std::vector<uint8_t>{1, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
@@ -405,6 +408,24 @@ TEST(PickList, VerticalThumbDragFollowsThePointer) {
   EXPECT_GE(list.l.current, 56);
   EXPECT_LE(list.l.current, 66);
   expect_view(m, list);
+}
+
+// A press on the thumb without a move leaves the view alone, wherever the
+// pointer was last dragged to.
+TEST(PickList, PressOnThumbWithoutMoveMovesNothing) {
+  Machine m;
+  m.script().press(4, 29).move(9, 29).release(9, 29).key(KEY_HOME);
+  m.script().press(4, 29).wait_ms(200).release(4, 29);
+  List list(100, 2, 10, 14, 29);
+  std::vector<int16_t> results;
+  field_session::run(m, [&] {
+    list.init();
+    pick_list(FM_DRAW, &list.l);
+    for (int i = 0; i < 3; ++i) results.push_back(pick_list(FM_RUN, &list.l));
+  });
+  EXPECT_EQ(results, (std::vector<int16_t>{PL_MOUSE_MOVED, FIELD_MOVED, 0}));
+  EXPECT_EQ(list.l.current, 0);
+  EXPECT_EQ(list.l.vthumb, 4);
 }
 
 // Dragging the horizontal thumb shifts enough columns that the thumb moves
