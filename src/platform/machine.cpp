@@ -146,6 +146,10 @@ struct Machine {
   uint16_t handler_mask = 0;
   MouseEventHandler handler = nullptr;
   std::deque<InputEvent> mouse_events;
+  // After a button change the next one waits until the program has reacted
+  // (it polls with nothing new), as a real button is held for a while.
+  bool button_hold = false;
+  int polls_since_change = 0;
 
   InterruptHandler vectors[256];
 
@@ -157,6 +161,7 @@ struct Machine {
 
   // Idle.
   uint64_t activity = 1, activity_at_last_poll = 0;
+  uint64_t program_active_at = 0;  // last activity of the program itself or of input
   uint64_t last_advance = UINT64_MAX;
 
   std::string program_path;
@@ -180,6 +185,13 @@ Machine& M() {
 }
 
 bool mono_mode(uint8_t mode) { return mode == 7; }
+
+// Something changed: the next poll returns at once instead of waiting.
+// by_program: the program itself (or arriving input) did it, not the tick.
+void touch(Machine& m, bool by_program = true) {
+  ++m.activity;
+  if (by_program && m.interrupt_depth == 0) m.program_active_at = m.be->now_us();
+}
 
 uint8_t* displayed_memory(Machine& m) {
   return mono_mode(m.mode) ? m.mono_memory : m.colour_memory;
@@ -207,8 +219,9 @@ ScreenImage image(Machine& m) {
 }
 
 // Presents the screen when it changed since the last present (or always
-// when forced); a change counts as activity.
-void present(Machine& m, bool force) {
+// when forced); a change counts as activity, of the program unless the
+// tick routine made it.
+void present(Machine& m, bool force, bool by_program = true) {
   if (!m.screen_taken) return;
   const ScreenImage img = image(m);
   const uint32_t n = screen_bytes(m);
@@ -223,7 +236,7 @@ void present(Machine& m, bool force) {
     m.shown_column = img.cursor_column;
     m.shown_mode = m.mode;
     m.shown_valid = true;
-    ++m.activity;
+    touch(m, by_program);
   }
   m.be->present(img);
 }
@@ -276,8 +289,8 @@ struct InterruptScope {
   ~InterruptScope() { --m.interrupt_depth; }
 };
 
-void call_interrupt(Machine& m, uint8_t number) {
-  ++m.activity;
+void call_interrupt(Machine& m, uint8_t number, bool by_program = true) {
+  touch(m, by_program);
   InterruptScope scope(m);
   Regs regs;
   m.vectors[number](regs);
@@ -293,7 +306,7 @@ void refill_keys(Machine& m) {
 void push_key(Machine& m, uint16_t code) {
   m.pending.push_back(code);
   refill_keys(m);
-  ++m.activity;
+  touch(m);
 }
 
 // Takes what the backend has ready into the machine's queues.
@@ -341,29 +354,42 @@ void deliver_ticks(Machine& m) {
   if (due > m.ticks_delivered + MAX_CATCH_UP_TICKS) m.ticks_delivered = due - MAX_CATCH_UP_TICKS;
   // Only the ticks due now: ticks that fall due while the routine runs are
   // delivered at the next poll, so a slow routine cannot starve the program.
+  if (m.ticks_delivered >= due) return;
   while (m.ticks_delivered < due) {
     ++m.ticks_delivered;
-    call_interrupt(m, INT_TIMER_TICK);
+    call_interrupt(m, INT_TIMER_TICK, false);
   }
+  present(m, false, false);  // what the tick routine drew is not the program's doing
 }
 
 uint16_t cell_x(const Machine& m, uint16_t column) { return uint16_t(column * (m.columns == 80 ? 8 : 16)); }
+
+// A button change held after another one is let go after this many polls
+// even when the program never goes idle.
+constexpr int HOLD_POLLS = 1000;
+
+bool button_change(const InputEvent& e) { return (e.mask & ~MOUSE_MOVED) != 0; }
 
 // Mouse events up to and including the first button change.
 void deliver_mouse(Machine& m) {
   while (!m.mouse_events.empty()) {
     const InputEvent e = m.mouse_events.front();
+    if (button_change(e) && m.button_hold) break;
     m.mouse_events.pop_front();
     m.x = cell_x(m, e.column);
     m.y = uint16_t(e.row * 8);
     m.buttons = e.buttons;
-    ++m.activity;
+    touch(m);
     const uint16_t mask = e.mask & m.handler_mask;
     if (m.handler != nullptr && mask != 0) {
       InterruptScope scope(m);
       m.handler(mask, m.buttons, m.x, m.y);
     }
-    if ((e.mask & ~MOUSE_MOVED) != 0) break;
+    if (button_change(e)) {
+      m.button_hold = true;
+      m.polls_since_change = 0;
+      break;
+    }
   }
 }
 
@@ -400,12 +426,28 @@ void poll_begin(Machine& m) {
   check_terminate(m);
   collect_input(m);
   if (m.interrupt_depth > 0) return;
+  if (m.button_hold && ++m.polls_since_change >= HOLD_POLLS) m.button_hold = false;
   deliver_interrupts(m);
   advance_device(m);
   present(m, false);
 }
 
-bool idle(const Machine& m) { return m.interrupt_depth == 0 && m.activity == m.activity_at_last_poll; }
+// Lets a held button change through; true when one was delivered.
+bool release_held_button(Machine& m) {
+  if (!m.button_hold) return false;
+  m.button_hold = false;
+  if (m.mouse_events.empty() || m.interrupt_depth > 0) return false;
+  const uint64_t before = m.activity;
+  deliver_mouse(m);
+  return m.activity != before;
+}
+
+// Whether the program polls with nothing new since its last poll, so the
+// poll may block; a held button change is delivered instead of blocking.
+bool idle(Machine& m) {
+  if (m.interrupt_depth > 0 || m.activity != m.activity_at_last_poll) return false;
+  return !release_held_button(m);
+}
 
 void poll_end(Machine& m) { m.activity_at_last_poll = m.activity; }
 
@@ -416,9 +458,10 @@ void idle_wait(Machine& m, uint64_t deadline, WaitReason why) {
   poll_begin(m);
 }
 
+// Entry of a service that changes what the program sees.
 void non_poll_entry(Machine& m) {
   check_terminate(m);
-  ++m.activity;
+  touch(m);
 }
 
 void reset_state(Machine& m) {
@@ -451,6 +494,8 @@ void reset_state(Machine& m) {
   m.handler_mask = 0;
   m.handler = nullptr;
   m.mouse_events.clear();
+  m.button_hold = false;
+  m.polls_since_change = 0;
   for (auto& v : m.vectors) v = iret;
   if (m.mouse) m.vectors[INT_MOUSE] = mouse_entry;
   m.exit_count = 0;
@@ -459,6 +504,7 @@ void reset_state(Machine& m) {
   m.held_stdout.clear();
   m.activity = 1;
   m.activity_at_last_poll = 0;
+  m.program_active_at = be->now_us();
   m.last_advance = UINT64_MAX;
   m.program_path = ex->program_path();
   m.dos_major = ex->dos_major();
@@ -533,6 +579,8 @@ BackendExtras& extras() { return *M().extras; }
 
 void service_entry() { non_poll_entry(M()); }
 
+uint64_t program_active_at() { return M().program_active_at; }
+
 bool key_buffer_empty() {
   const Machine& m = M();
   return m.keys.empty() && m.pending.empty();
@@ -544,9 +592,9 @@ uint8_t raise_critical_error(uint16_t di, uint16_t ax) {
   Regs regs;
   regs.ax = ax;
   regs.di = di;
-  ++m.activity;
+  touch(m);
   m.vectors[INT_CRITICAL_ERROR](regs);
-  ++m.activity;
+  touch(m);
   return uint8_t(regs.ax & 0xFF);
 }
 
@@ -602,7 +650,7 @@ uint8_t video_rows_byte() { return 24; }
 
 void video_set_cursor_shape(uint16_t shape) {
   Machine& m = M();
-  non_poll_entry(m);
+  check_terminate(m);  // a change shows at the next present
   m.cursor_shape = shape;
 }
 
@@ -610,7 +658,7 @@ uint16_t video_get_cursor_shape() { return M().cursor_shape; }
 
 void video_set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
   Machine& m = M();
-  non_poll_entry(m);
+  check_terminate(m);  // a change shows at the next present
   m.cursor_row[page % CURSOR_PAGES] = row;
   m.cursor_column[page % CURSOR_PAGES] = column;
 }
@@ -636,11 +684,13 @@ bool keyboard_peek(uint16_t& code) {
 uint16_t keyboard_read() {
   Machine& m = M();
   poll_begin(m);
-  while (m.keys.empty()) idle_wait(m, next_tick_us(m, m.be->now_us()), WaitReason::INPUT);
+  while (m.keys.empty()) {
+    if (!release_held_button(m)) idle_wait(m, next_tick_us(m, m.be->now_us()), WaitReason::INPUT);
+  }
   const uint16_t code = m.keys.front();
   m.keys.pop_front();
   refill_keys(m);
-  ++m.activity;
+  touch(m);
   poll_end(m);
   return code;
 }
@@ -667,15 +717,17 @@ uint16_t mouse_reset() {
   return 0xFFFF;
 }
 
+// Show and hide change nothing the program sees: no pointer is drawn into
+// video memory (the backend shows the pointer).
 void mouse_show() {
   Machine& m = M();
-  non_poll_entry(m);
+  check_terminate(m);
   if (m.mouse && m.pointer_level < 0) ++m.pointer_level;
 }
 
 void mouse_hide() {
   Machine& m = M();
-  non_poll_entry(m);
+  check_terminate(m);
   if (m.mouse) --m.pointer_level;
 }
 
@@ -759,6 +811,7 @@ void dos_set_vector(uint8_t number, InterruptHandler handler) {
 
 void stdout_write(const char* text) {
   Machine& m = M();
+  non_poll_entry(m);
   if (text == nullptr) return;
   if (m.screen_taken) {
     m.held_stdout += text;

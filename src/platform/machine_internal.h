@@ -43,6 +43,12 @@ BackendExtras& extras();
 // requested and counts the call as activity (it keeps the idle logic awake).
 void service_entry();
 
+// Machine time of the last thing the program did (a service that changes
+// something, a key read, a change on screen) or of the last input that
+// arrived; tick-time activity does not count. The program has been waiting
+// since then.
+uint64_t program_active_at();
+
 // Whether the BIOS key buffer (and the queue behind it) is empty.
 bool key_buffer_empty();
 

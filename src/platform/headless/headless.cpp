@@ -40,6 +40,7 @@ struct Script::Step {
 namespace {
 
 constexpr uint64_t EXHAUSTED_AFTER_US = 5'000'000;
+constexpr uint64_t REACTION_US = 20'000;
 
 // Scan codes of the printable ASCII characters on a US keyboard.
 uint8_t scan_code(char c) {
@@ -168,8 +169,12 @@ class HeadlessBackend final : public Backend, public detail::BackendExtras {
     State& s = *s_;
     const bool for_input = why == WaitReason::INPUT && detail::key_buffer_empty() && s.staged.empty() &&
                            !s.release_waiting && !s.release_armed;
+    // The user answers what the program shows: a step comes only after the
+    // program has waited REACTION_US since it last did anything, so a
+    // keyboard flush on the way into a dialog never swallows it.
+    const uint64_t react_at = detail::program_active_at() + REACTION_US;
     if (for_input) {
-      while (!s.steps.empty() && s.now >= s.ready_at) {
+      while (!s.steps.empty() && s.now >= s.ready_at && s.now >= react_at) {
         Script::Step step = std::move(s.steps.front());
         s.steps.erase(s.steps.begin());
         if (step.kind == Script::Step::WAIT) {
@@ -185,7 +190,10 @@ class HeadlessBackend final : public Backend, public detail::BackendExtras {
       }
     }
     uint64_t until = deadline_us;
-    if (for_input && !s.steps.empty() && s.ready_at > s.now && s.ready_at < until) until = s.ready_at;
+    if (for_input && !s.steps.empty()) {
+      const uint64_t next = s.ready_at > react_at ? s.ready_at : react_at;
+      if (next > s.now && next < until) until = next;
+    }
     if (until <= s.now) return;
     if (for_input && s.steps.empty()) {
       const uint64_t from = s.ready_at > s.now ? s.ready_at : s.now;
