@@ -109,6 +109,14 @@ struct DemoForm {
   }
 };
 
+// Opens the form on m and runs it from field start.
+void run_form(Machine& m, DemoForm& f, int16_t start) {
+  field_session::run(m, [&] {
+    f.open();
+    f.run(start);
+  });
+}
+
 // ---- navigation by keys
 
 struct NavCase {
@@ -177,10 +185,7 @@ TEST_P(FormKeys, FocusTrailAndEnd) {
   Machine m;
   for (KeyCode k : c.keys) m.script().key(k);
   DemoForm f;
-  field_session::run(m, [&] {
-    f.open();
-    f.run(c.start);
-  });
+  run_form(m, f, c.start);
   EXPECT_EQ(trail(), c.want_trail);
   EXPECT_EQ(f.state.current, c.want_current);
   EXPECT_EQ(f.state.key, c.want_key);
@@ -260,10 +265,7 @@ TEST(Form, ClickOnCheckBoxMovesFocusAndFlipsIt) {
   Machine m;
   m.script().click(9, 12).key(KEY_ESC);
   DemoForm f;
-  field_session::run(m, [&] {
-    f.open();
-    f.run(NAME);
-  });
+  run_form(m, f, NAME);
   EXPECT_EQ(f.member.checked, 1);
   EXPECT_EQ(m.char_at(9, 9), 0xFB);
   EXPECT_EQ(f.state.current, MEMBER);
@@ -276,10 +278,7 @@ TEST(Form, ClickOnOptionOfAnotherFieldChoosesIt) {
   Machine m;
   m.script().click(11, 45).key(KEY_ESC);
   DemoForm f;
-  field_session::run(m, [&] {
-    f.open();
-    f.run(AGE);
-  });
+  run_form(m, f, AGE);
   EXPECT_EQ(f.size.selected, 2);
   EXPECT_EQ(f.state.current, SIZE);
   EXPECT_EQ(m.text(11, 16, 3), "( )");
@@ -290,10 +289,7 @@ TEST(Form, ClickOnTextFieldPutsTheCursorThere) {
   Machine m;
   m.script().click(5, 17).key('x').key(KEY_ESC);
   DemoForm f;
-  field_session::run(m, [&] {
-    f.open();
-    f.run(MEMBER);
-  });
+  run_form(m, f, MEMBER);
   EXPECT_STREQ(f.name, "Axn");
   EXPECT_EQ(f.state.current, NAME);
 }
@@ -303,10 +299,7 @@ TEST(Form, ClickOnButtonEndsTheForm) {
     Machine m;
     m.script().click(13, 18);
     DemoForm f;
-    field_session::run(m, [&] {
-      f.open();
-      f.run(start);
-    });
+    run_form(m, f, start);
     EXPECT_EQ(f.state.current, OK) << start;
     EXPECT_EQ(f.state.key, 0) << start;
     EXPECT_EQ(calls.back().code, FIELD_CLICKED) << start;
@@ -321,10 +314,7 @@ TEST(Form, ClickOnFrameLabelOrEmptyCellChangesNothing) {
     m.script().click(5, 9).click(3, 20).click(8, 50).click(13, 25).click(7, 19);
     m.script().call([&] { after = m.cells(); }).key(KEY_ESC);
     DemoForm f;
-    field_session::run(m, [&] {
-      f.open();
-      f.run(start);
-    });
+    run_form(m, f, start);
     EXPECT_EQ(after, before) << start;
     EXPECT_EQ(f.state.current, start);
     EXPECT_STREQ(f.name, "Ann");
@@ -346,10 +336,7 @@ TEST(Form, RefusedEscThenClickOnOkIsNoCancel) {
   m.script().key(KEY_ESC).click(9, 10).click(13, 18);
   DemoForm f;
   for (FormField* e = f.table; e->record != nullptr; ++e) e->handler = needs_member;
-  field_session::run(m, [&] {
-    f.open();
-    f.run(OK);
-  });
+  run_form(m, f, OK);
   EXPECT_EQ(f.member.checked, 1);
   EXPECT_EQ(f.state.current, OK);
   EXPECT_NE(f.state.key, KEY_ESC);
@@ -361,10 +348,7 @@ TEST(Form, InsertModeIsSharedByTextFields) {
   uint16_t shape = 0;
   m.script().key(KEY_INS).key(KEY_TAB).call([&] { shape = m.cursor_shape(); }).key(KEY_ESC);
   DemoForm f;
-  field_session::run(m, [&] {
-    f.open();
-    f.run(NAME);
-  });
+  run_form(m, f, NAME);
   EXPECT_EQ(f.age_field.insert, 1);
   EXPECT_EQ(shape, CURSOR_SHAPE_BLOCK_COLOUR);
 }
@@ -392,10 +376,7 @@ TEST(Form, PasteFloodFillsFieldsInTurn) {
   paste.push_back(KEY_ESC);
   m.script().type_ahead(paste);
   DemoForm f("");
-  field_session::run(m, [&] {
-    f.open();
-    f.run(NAME);
-  });
+  run_form(m, f, NAME);
   EXPECT_EQ(std::string(f.name), std::string(30, 'z'));
   EXPECT_STREQ(f.age, "123");
   EXPECT_EQ(f.state.key, KEY_ESC);
@@ -439,10 +420,7 @@ TEST(Form, HandlerAnswers) {
     for (FormField* e = f.table; e->record != nullptr; ++e) e->handler = f2_handler;
     answer_on_f2 = c.answer;
     goto_on_f2 = c.go_to;
-    field_session::run(m, [&] {
-      f.open();
-      f.run(c.start);
-    });
+    run_form(m, f, c.start);
     SCOPED_TRACE(c.name);
     EXPECT_EQ(f.state.current, c.want_current);
     EXPECT_EQ(f.state.key, c.ends ? KEY_F2 : KEY_ESC);
@@ -468,10 +446,7 @@ TEST(Form, ValidationRefusalKeepsFocusOnTheRefusingField) {
   DemoForm f;
   for (FormField* e = f.table; e->record != nullptr; ++e) e->handler = age_required;
   std::vector<int16_t> after_refusal;
-  field_session::run(m, [&] {
-    f.open();
-    f.run(OK);
-  });
+  run_form(m, f, OK);
   // ENTER on OK: validation stops at the empty age; TAB there is refused too;
   // with "42" typed TAB leaves; the click on OK validates and ends.
   std::vector<int16_t> t = trail();
@@ -536,10 +511,7 @@ TEST(Form, FieldHelp) {
     DemoForm f;
     for (FormField* e = f.table; e->record != nullptr; ++e) e->handler = help_handler;
     pages_shown.clear();
-    field_session::run(m, [&] {
-      f.open();
-      f.run(c.start);
-    });
+    run_form(m, f, c.start);
     SCOPED_TRACE(c.name);
     EXPECT_EQ(pages_shown, c.want_pages);
     EXPECT_EQ(f.state.current, c.want_current);

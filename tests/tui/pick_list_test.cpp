@@ -52,11 +52,26 @@ struct List {
     l.mark_attr = MARK;
     l.items = items.data();
   }
+  // init, then the frame, bars and lines.
+  void show() {
+    init();
+    pick_list(FM_DRAW, &l);
+  }
   void use_marks() {
     marks.assign(lines.size(), 0);
     l.marks = marks.data();
   }
 };
+
+// Shows the list on m and runs it once; the run's result.
+int16_t show_and_run(Machine& m, List& list) {
+  int16_t result = 0;
+  field_session::run(m, [&] {
+    list.show();
+    result = pick_list(FM_RUN, &list.l);
+  });
+  return result;
+}
 
 // The text of the visible line r.
 std::string line(const Machine& m, const PickList& l, int r) {
@@ -109,8 +124,7 @@ TEST(PickList, KeysMoveCurrentAndView) {
   for (const Step& s : steps) m.script().key(s.key);
   List list(10, 2, 10, 8, 29);
   field_session::run(m, [&] {
-    list.init();
-    pick_list(FM_DRAW, &list.l);
+    list.show();
     for (const Step& s : steps) {
       SCOPED_TRACE(testing::Message() << "key " << std::hex << s.key << " to " << std::dec << s.current);
       EXPECT_EQ(pick_list(FM_RUN, &list.l), s.result);
@@ -156,10 +170,7 @@ TEST(PickList, FrameTitleAndNoBarsWhenAllLinesFit) {
 TEST(PickList, OneLineTooManyGivesTheVerticalBar) {
   Machine m;
   List list(6, 2, 10, 8, 29);
-  field_session::run(m, [&] {
-    list.init();
-    pick_list(FM_DRAW, &list.l);
-  });
+  field_session::run(m, [&] { list.show(); });
   EXPECT_EQ(list.l.vbar, 1);
   EXPECT_EQ(list.l.hbar, 0);
   EXPECT_EQ(m.char_at(3, 29), 0x18);
@@ -177,8 +188,7 @@ TEST(PickList, LongLinesGiveTheHorizontalBarAndShift) {
   List list(3, 2, 10, 8, 29, 40);
   std::vector<int16_t> results, thumbs;
   field_session::run(m, [&] {
-    list.init();
-    pick_list(FM_DRAW, &list.l);
+    list.show();
     thumbs.push_back(list.l.hthumb);
     for (int i = 0; i < 3; ++i) {
       results.push_back(pick_list(FM_RUN, &list.l));
@@ -205,8 +215,7 @@ TEST(PickList, ShiftRightStopsAtTheLongestLine) {
   List list(2, 2, 10, 8, 29, 20);  // 20 characters in 18 columns
   std::vector<int16_t> results;
   field_session::run(m, [&] {
-    list.init();
-    pick_list(FM_DRAW, &list.l);
+    list.show();
     for (int i = 0; i < 3; ++i) results.push_back(pick_list(FM_RUN, &list.l));
   });
   EXPECT_EQ(results, (std::vector<int16_t>{FIELD_MOVED, FIELD_MOVED, FIELD_AT_END}));
@@ -218,8 +227,7 @@ TEST(PickList, SelectRefusesNegativeAndPastTheEnd) {
   List list(10, 2, 10, 8, 29);
   std::vector<int16_t> results;
   field_session::run(m, [&] {
-    list.init();
-    pick_list(FM_DRAW, &list.l);
+    list.show();
     results.push_back(pick_list(PL_SELECT, &list.l, -1));
     results.push_back(pick_list(PL_SELECT, &list.l, 10));
     results.push_back(pick_list(PL_SELECT, &list.l, 7));
@@ -237,8 +245,7 @@ TEST(PickList, ClickOnALineSelectsItBelowTheLastSelectsTheLast) {
   List list(3, 2, 10, 8, 29);
   std::vector<int16_t> results, currents;
   field_session::run(m, [&] {
-    list.init();
-    pick_list(FM_DRAW, &list.l);
+    list.show();
     for (int i = 0; i < 2; ++i) {
       results.push_back(pick_list(FM_RUN, &list.l));
       currents.push_back(list.l.current);
@@ -256,8 +263,7 @@ TEST(PickList, ClickOutsideEndsTheRunClickOnTopBorderIsIgnored) {
   List list(10, 2, 10, 8, 29);
   std::vector<int16_t> results;
   field_session::run(m, [&] {
-    list.init();
-    pick_list(FM_DRAW, &list.l);
+    list.show();
     results.push_back(pick_list(FM_RUN, &list.l));
     results.push_back(pick_list(FM_RUN, &list.l));
     results.push_back(pick_list(FM_TEST, &list.l));
@@ -322,12 +328,7 @@ TEST(PickList, HeldArrowRepeatsUntilRelease) {
   Machine m;
   m.script().press(7, 29).wait_ms(1000).release(7, 29);
   List list(20, 2, 10, 8, 29);
-  int16_t result = 0;
-  field_session::run(m, [&] {
-    list.init();
-    pick_list(FM_DRAW, &list.l);
-    result = pick_list(FM_RUN, &list.l);
-  });
+  int16_t result = show_and_run(m, list);
   EXPECT_EQ(result, PL_MOUSE_MOVED);
   EXPECT_GE(list.l.current, 5);
   EXPECT_LE(list.l.current, 8);
@@ -341,8 +342,7 @@ TEST(PickList, QuickClickOnArrowMovesOnce) {
   List list(20, 2, 10, 8, 29);
   std::vector<int16_t> currents;
   field_session::run(m, [&] {
-    list.init();
-    pick_list(FM_DRAW, &list.l);
+    list.show();
     pick_list(FM_RUN, &list.l);
     currents.push_back(list.l.current);
     pick_list(FM_RUN, &list.l);
@@ -358,8 +358,7 @@ TEST(PickList, HeldTrackPagesUntilTheThumbReachesThePress) {
   m.script().press(10, 29).wait_ms(3000).release(10, 29);
   List list(40, 2, 10, 14, 29);  // 11 rows, track rows 4-12
   field_session::run(m, [&] {
-    list.init();
-    pick_list(FM_DRAW, &list.l);
+    list.show();
     pick_list(FM_RUN, &list.l);
   });
   EXPECT_EQ(list.l.current, 39);
@@ -376,8 +375,7 @@ TEST(PickList, HeldTrackLeftPagesLeft) {
   List list(3, 2, 10, 8, 29, 60);
   std::vector<int16_t> shifts;
   field_session::run(m, [&] {
-    list.init();
-    pick_list(FM_DRAW, &list.l);
+    list.show();
     list.l.shift = 40;
     pick_list(PL_DRAW_ITEMS, &list.l);
     pick_list(FM_RUN, &list.l);  // End: the last item
@@ -394,12 +392,7 @@ TEST(PickList, VerticalThumbDragFollowsThePointer) {
   Machine m;
   m.script().press(4, 29).move(7, 29).move(9, 29).release(9, 29);
   List list(100, 2, 10, 14, 29);  // 11 rows, track rows 4-12
-  int16_t result = 0;
-  field_session::run(m, [&] {
-    list.init();
-    pick_list(FM_DRAW, &list.l);
-    result = pick_list(FM_RUN, &list.l);
-  });
+  int16_t result = show_and_run(m, list);
   EXPECT_EQ(result, PL_MOUSE_MOVED);
   EXPECT_EQ(list.l.vthumb, 9);
   EXPECT_EQ(m.char_at(9, 29), THUMB);
@@ -419,8 +412,7 @@ TEST(PickList, PressOnThumbWithoutMoveMovesNothing) {
   List list(100, 2, 10, 14, 29);
   std::vector<int16_t> results;
   field_session::run(m, [&] {
-    list.init();
-    pick_list(FM_DRAW, &list.l);
+    list.show();
     for (int i = 0; i < 3; ++i) results.push_back(pick_list(FM_RUN, &list.l));
   });
   EXPECT_EQ(results, (std::vector<int16_t>{PL_MOUSE_MOVED, FIELD_MOVED, 0}));
@@ -477,8 +469,7 @@ TEST(PickList, VeryLongListThumbAtTheEnd) {
   List list(5000, 0, 0, 24, 40);  // 23 rows
   std::vector<int16_t> thumbs;
   field_session::run(m, [&] {
-    list.init();
-    pick_list(FM_DRAW, &list.l);
+    list.show();
     pick_list(FM_RUN, &list.l);
     thumbs.push_back(list.l.vthumb);
     pick_list(FM_RUN, &list.l);
@@ -498,8 +489,7 @@ TEST(PickList, EmptyListDrawsBlankAndRefusesEveryMove) {
   List list(0, 2, 10, 8, 29);
   std::vector<int16_t> results;
   field_session::run(m, [&] {
-    list.init();
-    pick_list(FM_DRAW, &list.l);
+    list.show();
     for (size_t i = 0; i < std::size(keys); ++i) results.push_back(pick_list(FM_RUN, &list.l));
     pick_list(FM_RUN, &list.l);  // the click, then ESC
     results.push_back(pick_list(FM_RUN, &list.l));
@@ -598,8 +588,7 @@ TEST(PickList, ScreenRestoredAfterClose) {
     static uint8_t buffer[save_buffer_size(11, 53)];
     uint8_t state = SAVE_ONLY;
     screen_save_area(0x07, 6, 13, 16, 65, &state, buffer);
-    list.init();
-    pick_list(FM_DRAW, &list.l);
+    list.show();
     while (pick_list(FM_RUN, &list.l) != FIELD_KEY_ACCEPTED) {
     }
     shown = m.cells();
