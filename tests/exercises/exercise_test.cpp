@@ -215,3 +215,176 @@ TEST_F(Choice, NoTagGivesAnEmptyTable) {
 }
 
 }  // namespace
+
+// ---- On the headless machine: the clock, the score line, the log blocks
+
+#include "session.h"
+
+namespace {
+
+using pc::headless::Machine;
+using session::Act;
+using session::Kind;
+using session::User;
+
+TEST(Clock, FirstShownEighteenTicksAfterTheStartReadingOneSecond) {
+  Machine m;
+  std::vector<std::string> seen;
+  auto read = [&] { seen.push_back(session::clock_text(m)); };
+  m.script().wait_ms(950).call(read).wait_ms(60).call(read).wait_ms(1000).call(read).key(KEY_ESC);
+  m.run([&] {
+    session::prepare();
+    exercise_start(melodic_stats, "Melodic Intervals");
+    ask_note(5, 0, 7);
+    tick_remove();
+  });
+  // 18 ticks of 18.2065 a second: 0.989 s.
+  EXPECT_EQ(seen, (std::vector<std::string>{"        ", "00:00:01", "00:00:02"}));
+  EXPECT_EQ(m.attr_at(SCORE_ROW, CLOCK_COLUMN), 0x03);
+  EXPECT_EQ(elapsed_clock().seconds, 2);
+}
+
+TEST(Clock, HoursBeyondTenAndAHundred) {
+  Machine m;
+  std::vector<std::string> seen;
+  m.run([&] {
+    session::prepare();
+    exercise_start(melodic_stats, "Melodic Intervals");
+    tick_remove();  // the test ticks the clock itself
+    auto tick_seconds = [](long seconds) {
+      for (long i = 0; i < seconds * TICKS_PER_SECOND; ++i) clock_tick();
+    };
+    tick_seconds(10L * 3600);
+    seen.push_back(m.text(SCORE_ROW, CLOCK_COLUMN - 1, 10));
+    tick_seconds(90L * 3600 - 1);
+    seen.push_back(m.text(SCORE_ROW, CLOCK_COLUMN - 1, 10));
+    tick_seconds(1);
+    seen.push_back(m.text(SCORE_ROW, CLOCK_COLUMN - 1, 10));
+    tick_seconds(3600 + 61);
+    seen.push_back(m.text(SCORE_ROW, CLOCK_COLUMN - 1, 10));
+  });
+  // From 100 hours the hours take three digits and start in the blank after
+  // the label; the cell after the clock stays blank.
+  EXPECT_EQ(seen, (std::vector<std::string>{" 10:00:00 ", " 99:59:59 ", "100:00:00 ", "101:01:01 "}));
+  EXPECT_EQ(m.text(SCORE_ROW, 54, 13), "Elapsed Time:");
+  EXPECT_EQ(elapsed_clock().hours, 101);
+  EXPECT_EQ(video_state()->mouse_present, 1) << "the tick routine puts the mouse flag back";
+}
+
+TEST(ScoreLine, FloatingPointPercentagesAndCutFields) {
+  Machine m;
+  struct Case {
+    ExerciseStats stats;
+    const char* score;
+    const char* average;
+  };
+  const Case cases[] = {
+      {{7, 10, 3, 0, 0, 0}, "7 of 10 (70.00%)  ", "0.30"},
+      {{1, 3, 0, 0, 0, 0}, "1 of 3 (33.33%)   ", "0.00"},
+      {{400, 500, 6250, 0, 0, 0}, "400 of 500 (80.00%", "12.5"},
+      {{0, 1, 10, 0, 0, 0}, "0 of 1 (0.00%)    ", "10.0"},
+  };
+  std::vector<std::pair<std::string, std::string>> seen;
+  m.run([&] {
+    session::prepare();
+    for (const Case& c : cases) {
+      show_score_line(c.stats);
+      seen.push_back({session::score_text(m), session::retry_text(m)});
+    }
+    // Nothing is written while tries is 0.
+    screen_write_text(0x03, SCORE_ROW, SCORE_COLUMN, "unchanged");
+    show_score_line(ExerciseStats{});
+    seen.push_back({session::score_text(m), session::retry_text(m)});
+  });
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(seen[i].first, cases[i].score);
+    EXPECT_EQ(seen[i].second, cases[i].average);
+  }
+  EXPECT_EQ(seen.back().first.substr(0, 9), "unchanged");
+}
+
+// One counted answer in each exercise with the log on: its block follows
+// the session line; leaving before any counted answer writes none.
+struct LogCase {
+  const char* title;
+  void (*run)();
+  Kind kind;
+  int notes;
+};
+
+TEST(LogBlock, EachExerciseWritesItsBlockOnlyAfterATry) {
+  const LogCase cases[] = {
+      {"Melodic Intervals", run_melodic_intervals, Kind::MELODIC, 0},
+      {"Harmonic Intervals", run_harmonic_intervals, Kind::HARMONIC, 0},
+      {"Three Notes Chords", run_three_note_chords, Kind::CHORD, 3},
+      {"Four Notes Chords", run_four_note_chords, Kind::CHORD, 4},
+      {"Random Notes", run_random_notes, Kind::RANDOM, 4},
+  };
+  for (const LogCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    Machine m;
+    User user(m, c.kind, c.notes);
+    // With the reference note on, a chord takes notes - 1 answers, a group
+    // of four three, an interval one.
+    const int answers = c.kind == Kind::CHORD ? c.notes - 1 : c.kind == Kind::RANDOM ? 3 : 1;
+    for (int i = 0; i < answers; ++i) user.then(Act::RIGHT_CLICK);
+    user.then({Act::WRONG_CLICK, Act::YES, Act::ESC, Act::ANY_KEY});  // a second run: ESC at once
+    user.then({Act::ESC, Act::ANY_KEY});
+    ExerciseStats first{};
+    user.start();
+    m.run([&] {
+      session::prepare();
+      settings_set(SettingsField::log_enabled, 1);
+      log_open();
+      c.run();
+      if (c.kind == Kind::MELODIC) first = melodic_stats;
+      if (c.kind == Kind::HARMONIC) first = harmonic_stats;
+      if (c.notes == 3) first = three_note_stats;
+      if (c.notes == 4 && c.kind == Kind::CHORD) first = four_note_stats;
+      if (c.kind == Kind::RANDOM) first = random_stats;
+      c.run();
+      log_close();
+    });
+    const std::string log = m.file_text("UDA.LOG");
+    const std::string head = std::string("|== ") + c.title + "\r\n\r\n";
+    const size_t at = log.find(head);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(head, at + 1), std::string::npos) << "the run without a try writes nothing";
+    const int tries = c.kind == Kind::RANDOM ? 3 : 1;
+    EXPECT_EQ(first.tries, tries);
+    char score[128];
+    std::snprintf(score, sizeof score,
+                  "        Score: %d of %d (100.00%%)\r\nRetry Average: %.2f\r\n Elapsed Time: %02u:%02u:%02u\r\n",
+                  tries, tries, 1.0 / tries, first.hours, first.minutes, first.seconds);
+    EXPECT_NE(log.find(score, at), std::string::npos) << log.substr(at);
+    EXPECT_GT(first.seconds + first.minutes * 60, 0) << "the elapsed time is kept";
+  }
+}
+
+TEST(LogBlock, MelodicBlockBytes) {
+  Machine m;
+  User user(m, Kind::MELODIC);
+  user.then({Act::RIGHT_CLICK, Act::WRONG_CLICK, Act::YES, Act::RIGHT_KEYS, Act::WRONG_KEYS, Act::NO,
+             Act::ESC, Act::ANY_KEY});
+  user.start();
+  m.run([&] {
+    session::prepare();
+    settings_set(SettingsField::log_enabled, 1);
+    log_open();
+    run_melodic_intervals();
+    log_close();
+  });
+  const std::string log = m.file_text("UDA.LOG");
+  char block[256];
+  std::snprintf(block, sizeof block,
+                "|== Melodic Intervals\r\n\r\n        Score: 2 of 3 (66.67%%)\r\nRetry Average: 0.33\r\n"
+                " Elapsed Time: %02u:%02u:%02u\r\n        Range: 1 8ve.\r\nNote Duration: 100\r\n"
+                "    Reference: YES\r\n\r\n|========= END OF SESSION",
+                melodic_stats.hours, melodic_stats.minutes, melodic_stats.seconds);
+  EXPECT_NE(log.find(block), std::string::npos) << log;
+  EXPECT_EQ(melodic_stats.right, 2);
+  EXPECT_EQ(melodic_stats.tries, 3);
+  EXPECT_EQ(melodic_stats.retries, 1);
+}
+
+}  // namespace

@@ -275,7 +275,7 @@ class User {
         s.key(KEY_SPACE);
         break;
       default: {
-        t.prompt = trim(m_.row_text(20));
+        t.prompt = trim(m_.text(20, 3, 74));
         const int prompt = prompt_index_of(t.prompt);
         EXPECT_GE(prompt, 0) << "no note prompt at this turn:\n" << m_.screen_text();
         question(prompt, t.correct, t.start, t.question);
