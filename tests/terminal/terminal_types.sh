@@ -1,8 +1,9 @@
 # The same keys work under each terminal type: the decoder does not depend
-# on terminfo for input.
+# on terminfo for input. A type terminfo does not know, or one that cannot
+# place the cursor, is driven as an xterm.
 source "$(dirname "$0")/common.bash" "$1"
 
-for term in xterm-256color tmux-256color screen-256color; do
+for term in xterm-256color tmux-256color screen-256color no-such-terminal dumb; do
   rm -f "$WORK/exit"
   start_uda TERM=$term
   wait_for_text "« UDA Version 2.0 »"

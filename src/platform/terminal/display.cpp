@@ -21,6 +21,7 @@
 #include "platform/cp437.h"
 #include "platform/terminal/output_capture.h"
 #include "platform/terminal/signals.h"
+#include "platform/terminal/terminfo.h"
 
 namespace pc::terminal {
 namespace {
@@ -189,11 +190,13 @@ bool Display::take(bool mono, std::string& error) {
   FILE* in = ::fdopen(in_fd_, "r");
   use_env(TRUE);
   use_tioctl(TRUE);
+  // A type terminfo does not know, or one that cannot place the cursor
+  // (TERM=dumb), is taken for the commonest kind of terminal.
   const char* term = std::getenv("TERM");
   SCREEN* sp = nullptr;
-  if (term && *term) sp = newterm(term, out, in);
-  for (const char* fallback : {"xterm-256color", "xterm"})
-    if (!sp) sp = newterm(fallback, out, in);
+  for (const char* type : {term, "xterm-256color", "xterm"}) {
+    if (!sp && terminal_type_usable(type, out_fd_)) sp = newterm(type, out, in);
+  }
   if (!sp) {
     capture::end();
     std::setlocale(LC_CTYPE, saved_locale_.c_str());
