@@ -89,6 +89,26 @@ uda_pid() { pgrep -P "$(flag pane_pid)" -x uda; }
 
 keys() { t send-keys -t "$SESSION" "$@"; }
 
+# The program sleeps in poll(), waiting for input: its start-up is over
+# (break handlers and mouse installed) and it is in its command loop.
+program_idle() {
+  local pid n
+  pid=$(uda_pid) || return 1
+  grep -q poll "/proc/$pid/wchan" 2>/dev/null && return 0
+  case "$(uname -m)" in
+    x86_64) n=271 ;;
+    aarch64) n=73 ;;
+    *) return 0 ;;
+  esac
+  [ "$(cut -d' ' -f1 "/proc/$pid/syscall" 2>/dev/null)" = "$n" ]
+}
+
+# The main screen is up and the program waits for the user.
+wait_for_main_screen() {
+  wait_for_text "« UDA Version 2.0 »"
+  until_true "$TIMEOUT" program_idle || fail "the program never waits for input"
+}
+
 # Bytes the program has not read yet from its terminal.
 unread_input() {
   /usr/bin/python3 -c '

@@ -3,7 +3,7 @@
 source "$(dirname "$0")/common.bash" "$1"
 
 start_uda
-wait_for_text "« UDA Version 2.0 »"
+wait_for_main_screen
 wait_for_text "F1  Help"
 wait_for_text "ESC EXIT"
 wait_for_text "MIDI CHANNEL:"

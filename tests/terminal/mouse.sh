@@ -3,7 +3,7 @@
 source "$(dirname "$0")/common.bash" "$1"
 
 start_uda
-wait_for_text "« UDA Version 2.0 »"
+wait_for_main_screen
 
 click 12 45  # "F9  About UDA"
 wait_for_text "╡About UDA╞"

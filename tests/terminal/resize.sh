@@ -3,7 +3,7 @@
 source "$(dirname "$0")/common.bash" "$1"
 
 start_uda
-wait_for_text "« UDA Version 2.0 »"
+wait_for_main_screen
 
 t resize-window -t "$SESSION" -x 70 -y 20
 wait_for_text "UDA needs a terminal of 80 x 25; this one is 70 x 20."

@@ -7,7 +7,7 @@ run_until_signal() {  # SIGNAL EXPECTED_CODES...
   shift
   rm -f "$WORK/exit"
   start_uda
-  wait_for_text "« UDA Version 2.0 »"
+  wait_for_main_screen
   wait_for_flag alternate_on 1
   local pid
   pid=$(uda_pid) || fail "no program process"
@@ -25,7 +25,7 @@ run_until_signal() {  # SIGNAL EXPECTED_CODES...
 
 # SIGINT from outside and the Ctrl-C key go to the break handlers.
 start_uda
-wait_for_text "« UDA Version 2.0 »"
+wait_for_main_screen
 kill -INT "$(uda_pid)"
 keys C-c
 keys F9

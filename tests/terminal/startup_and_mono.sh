@@ -11,7 +11,7 @@ t kill-server
 
 rm -f "$WORK/exit"
 start_uda UDA_DISPLAY=mono
-wait_for_text "« UDA Version 2.0 »"
+wait_for_main_screen
 # Colour codes in the captured cells: 30-37, 40-47, 90-97, 100-107, 38;… 48;…
 if t capture-pane -p -e -t "$SESSION" | grep -qE $'\e''\[([0-9;]*;)?(3[0-8]|4[0-8]|9[0-7]|10[0-7])(;[0-9;]*)?m'; then
   fail "colours on a monochrome display"

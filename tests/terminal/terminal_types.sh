@@ -6,7 +6,7 @@ source "$(dirname "$0")/common.bash" "$1"
 for term in xterm-256color tmux-256color screen-256color no-such-terminal dumb; do
   rm -f "$WORK/exit"
   start_uda TERM=$term
-  wait_for_text "« UDA Version 2.0 »"
+  wait_for_main_screen
   keys F1
   wait_for_text "Main Screen Help"
   keys Escape
