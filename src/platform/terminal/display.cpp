@@ -68,9 +68,10 @@ SCREEN* as_screen(void* p) { return static_cast<SCREEN*>(p); }
 // the locale cannot show one cell wide becomes '?').
 wchar_t GLYPH[256];
 
-// Curses rendition of each attribute byte.
+// Curses rendition of each attribute byte (invisible cells show blanks).
 attr_t ATTRS[256];
 int PAIRS[256];
+bool INVISIBLE[256];
 
 }  // namespace
 
@@ -182,8 +183,7 @@ bool Display::take(bool mono, std::string& error) {
     return false;
   }
   in_fd_ = ::fcntl(out_fd_, F_DUPFD_CLOEXEC, 3);
-  termios original{};
-  ::tcgetattr(out_fd_, &original);
+  ::tcgetattr(out_fd_, &original_);
 
   capture::begin();
   FILE* out = ::fdopen(out_fd_, "w");
@@ -246,6 +246,7 @@ bool Display::take(bool mono, std::string& error) {
     }
     ATTRS[a] = at;
     PAIRS[a] = pair;
+    INVISIBLE[a] = s.invisible;
   }
 
   cursor_style_ = capability("Ss");
@@ -256,7 +257,7 @@ bool Display::take(bool mono, std::string& error) {
   // What a crash writes to put everything back.
   std::string reset = std::string(MOUSE_OFF) + cursor_style_reset_ + capability("sgr0") +
                       capability("cnorm") + capability("rmcup");
-  signals::arm_restore(out_fd_, reset, original);
+  signals::arm_restore(out_fd_, reset, original_);
 
   term_rows_ = LINES;
   term_columns_ = COLS;
@@ -298,8 +299,8 @@ void Display::release() {
   write_raw(std::string(MOUSE_OFF));
   delscreen(as_screen(screen_));
   screen_ = nullptr;
+  ::tcsetattr(out_fd_, TCSADRAIN, &original_);
   signals::disarm_restore();
-  // endwin put back the modes curses found, which are the ones we found.
   std::fclose(static_cast<FILE*>(out_file_));
   std::fclose(static_cast<FILE*>(in_file_));
   out_file_ = in_file_ = nullptr;
@@ -400,8 +401,7 @@ void Display::draw_runs(const std::vector<Run>& runs, const uint8_t* cells, int 
     const uint8_t* cell = cells + (run.row * columns + run.column) * 2;
     for (int i = 0; i < run.length; ++i, cell += 2) {
       uint8_t attr = cell[1];
-      wchar_t text[2] = {GLYPH[cell[0]], L'\0'};
-      if (mono_ && cell_style(attr, true, depth_).invisible) text[0] = L' ';
+      wchar_t text[2] = {INVISIBLE[attr] ? L' ' : GLYPH[cell[0]], L'\0'};
       int pair = PAIRS[attr];
       setcchar(&line[static_cast<size_t>(i)], text, ATTRS[attr], static_cast<short>(pair), &pair);
     }

@@ -3,6 +3,8 @@
 // as Unicode glyphs, attributes as colours (or bold / underline / reverse).
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,6 +83,7 @@ class Display {
   bool too_small_ = false;
   bool valid_ = false;           // drawn_ matches the terminal
   int in_fd_ = -1, out_fd_ = -1;
+  termios original_{};           // the terminal's modes as we found them
   void* screen_ = nullptr;       // the curses SCREEN
   void* out_file_ = nullptr;     // FILE* curses writes to
   void* in_file_ = nullptr;      // FILE* curses reads modes from
