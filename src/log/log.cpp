@@ -140,35 +140,18 @@ __attribute__((format(printf, 3, 4))) void append(char* line, int& n, const char
   if (added > 0) n = n + added < PIECE_SIZE ? n + added : PIECE_SIZE - 1;
 }
 
-// "Major:" and the tagged types of one family, in one write; nothing when
-// none of its types is tagged.
-int16_t write_family(const char* label, const SettingsField* types, int count) {
-  char line[PIECE_SIZE];
-  int n = 0;
-  append(line, n, "%s", label);
-  bool any = false;
-  for (int i = 0; i < count; ++i) {
-    if (settings_get(types[i]) == 0) continue;
-    any = true;
-    append(line, n, " %s", INVERSION_NAMES[i]);
-  }
-  if (!any) return 0;
-  append(line, n, "\r\n");
-  return log_write(line, static_cast<uint16_t>(n));
-}
-
-// A family of four seventh chords held in four bits of one field.
-int16_t write_seventh_family(const char* label, SettingsField field) {
-  int bits = settings_get(field);
-  if (bits == 0) return 0;
-  char line[PIECE_SIZE];
+// The chord types of one family as its log line ("Major: Root Position
+// 2nd Inversion" and CR LF): the label, then the name of each type whose bit
+// is set in tagged (bit 0 root position). Returns the length, 0 when none is.
+int family_line(char* line, const char* label, int tagged) {
+  if (tagged == 0) return 0;
   int n = 0;
   append(line, n, "%s", label);
   for (int i = 0; i < 4; ++i) {
-    if ((bits >> i) & 1) append(line, n, " %s", INVERSION_NAMES[i]);
+    if ((tagged >> i) & 1) append(line, n, " %s", INVERSION_NAMES[i]);
   }
   append(line, n, "\r\n");
-  return log_write(line, static_cast<uint16_t>(n));
+  return n;
 }
 
 // Cuts the file back to position, dropping what was written after it.
@@ -184,9 +167,30 @@ void take_back_to(uint32_t position) {
 class Block {
  public:
   Block() : start_(log_position) {}
-  bool ok() const { return result_ == 0; }
-  void add(int16_t result) {
-    if (result_ == 0) result_ = result;
+  // One piece, formatted.
+  __attribute__((format(printf, 2, 3))) void printf(const char* format, ...) {
+    if (result_ != 0) return;
+    char piece[PIECE_SIZE];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(piece, sizeof piece, format, args);
+    va_end(args);
+    if (n > 0) write(piece, n < PIECE_SIZE ? n : PIECE_SIZE - 1);
+  }
+  // One piece as it is (nothing when length is 0).
+  void write(const char* text, int length) {
+    if (result_ == 0 && length > 0) result_ = log_write(text, static_cast<uint16_t>(length));
+  }
+  // The family line of the chord types tagged in its bits.
+  void family(const char* label, int tagged) {
+    char line[PIECE_SIZE];
+    write(line, family_line(line, label, tagged));
+  }
+  // The figures every block shows: score, retry average, elapsed time.
+  void figures(const char* format, const LogRunFigures& run, const char* reference) {
+    printf(format, SCORE_LABEL, run.right, run.tries, 100.0 * share(run.right, run.tries),
+           RETRY_LABEL, share(run.retries, run.tries), ELAPSED_LABEL, run.hours, run.minutes,
+           run.seconds, REFERENCE_LABEL, reference);
   }
   int16_t end() {
     if (result_ > 0 && log_handle != 0) take_back_to(start_);
@@ -197,6 +201,10 @@ class Block {
   uint32_t start_;
   int16_t result_ = 0;
 };
+
+int tagged(SettingsField a, SettingsField b, SettingsField c) {
+  return settings_get(a) | settings_get(b) << 1 | settings_get(c) << 2;
+}
 
 }  // namespace
 
@@ -288,61 +296,31 @@ int16_t log_harmonic_block(const LogRunFigures& run) {
 
 int16_t log_three_note_block(const LogRunFigures& run) {
   if (run.tries <= 0) return 0;
-  static constexpr SettingsField MAJOR[] = {SettingsField::major_root,
-                                            SettingsField::major_first_inversion,
-                                            SettingsField::major_second_inversion};
-  static constexpr SettingsField MINOR[] = {SettingsField::minor_root,
-                                            SettingsField::minor_first_inversion,
-                                            SettingsField::minor_second_inversion};
   Block block;
-  block.add(write_formatted(TITLE_FORMAT, "Three Notes Chords"));
-  if (block.ok()) block.add(write_family("Major:", MAJOR, 3));
-  if (block.ok()) block.add(write_family("Minor:", MINOR, 3));
-  if (block.ok() && settings_get(SettingsField::diminished_triad)) {
-    block.add(write_formatted("Diminished\r\n"));
-  }
-  if (block.ok() && settings_get(SettingsField::augmented_triad)) {
-    block.add(write_formatted("Augmented\r\n"));
-  }
-  if (block.ok()) block.add(write_formatted("\r\n"));
-  if (block.ok()) {
-    block.add(write_formatted(THREE_NOTE_FIGURES_FORMAT, SCORE_LABEL, run.right, run.tries,
-                              100.0 * share(run.right, run.tries), RETRY_LABEL,
-                              share(run.retries, run.tries), ELAPSED_LABEL, run.hours,
-                              run.minutes, run.seconds, REFERENCE_LABEL,
-                              yes_no(SettingsField::three_note_reference)));
-  }
-  if (block.ok()) block.add(write_formatted("\r\n"));
+  block.printf(TITLE_FORMAT, "Three Notes Chords");
+  block.family("Major:", tagged(SettingsField::major_root, SettingsField::major_first_inversion,
+                                SettingsField::major_second_inversion));
+  block.family("Minor:", tagged(SettingsField::minor_root, SettingsField::minor_first_inversion,
+                                SettingsField::minor_second_inversion));
+  if (settings_get(SettingsField::diminished_triad)) block.printf("Diminished\r\n");
+  if (settings_get(SettingsField::augmented_triad)) block.printf("Augmented\r\n");
+  block.printf("\r\n");
+  block.figures(THREE_NOTE_FIGURES_FORMAT, run, yes_no(SettingsField::three_note_reference));
+  block.printf("\r\n");
   return block.end();
 }
 
 int16_t log_four_note_block(const LogRunFigures& run) {
   if (run.tries <= 0) return 0;
-  static constexpr struct {
-    const char* label;
-    SettingsField field;
-  } FAMILIES[] = {
-      {"Dominant Seventh:", SettingsField::dominant_seventh},
-      {"Major Seventh:", SettingsField::major_seventh},
-      {"Minor Seventh:", SettingsField::minor_seventh},
-      {"Half-Diminished Seventh:", SettingsField::half_diminished_seventh},
-  };
   Block block;
-  block.add(write_formatted(TITLE_FORMAT, "Four Notes Chords"));
-  for (const auto& family : FAMILIES) {
-    if (block.ok()) block.add(write_seventh_family(family.label, family.field));
-  }
-  if (block.ok() && settings_get(SettingsField::diminished_seventh)) {
-    block.add(write_formatted("Diminished Seventh\r\n"));
-  }
-  if (block.ok()) block.add(write_formatted("\r\n"));
-  if (block.ok()) {
-    block.add(write_formatted(FOUR_NOTE_FIGURES_FORMAT, SCORE_LABEL, run.right, run.tries,
-                              100.0 * share(run.right, run.tries), RETRY_LABEL,
-                              share(run.retries, run.tries), ELAPSED_LABEL, run.hours,
-                              run.minutes, run.seconds, REFERENCE_LABEL,
-                              yes_no(SettingsField::four_note_reference)));
-  }
+  block.printf(TITLE_FORMAT, "Four Notes Chords");
+  block.family("Dominant Seventh:", settings_get(SettingsField::dominant_seventh));
+  block.family("Major Seventh:", settings_get(SettingsField::major_seventh));
+  block.family("Minor Seventh:", settings_get(SettingsField::minor_seventh));
+  block.family("Half-Diminished Seventh:", settings_get(SettingsField::half_diminished_seventh));
+  if (settings_get(SettingsField::diminished_seventh)) block.printf("Diminished Seventh\r\n");
+  block.printf("\r\n");
+  block.figures(FOUR_NOTE_FIGURES_FORMAT, run, yes_no(SettingsField::four_note_reference));
   return block.end();
 }
 
