@@ -22,7 +22,7 @@ int main() {
   pc::terminal::install();
   std::string error_line;
   if (!pc::sinks::attach_midi_from_environment(error_line)) {
-    std::fprintf(stderr, "%s\n", error_line.c_str());
+    if (!error_line.empty()) std::fprintf(stderr, "%s\n", error_line.c_str());
   } else {
     repeat_midi_notice();
     pc::exit_register(repeat_midi_notice);
