@@ -611,7 +611,6 @@ uint8_t* video_memory(uint16_t segment) {
 
 uint8_t video_get_mode(uint8_t& columns, uint8_t& page) {
   Machine& m = M();
-  check_terminate(m);
   columns = m.columns;
   page = m.page;
   return m.mode;

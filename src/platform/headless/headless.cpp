@@ -41,6 +41,8 @@ namespace {
 
 constexpr uint64_t EXHAUSTED_AFTER_US = 5'000'000;
 constexpr uint64_t REACTION_US = 20'000;
+// A program that has not waited for input for this long is taken to be stuck.
+constexpr uint64_t STUCK_AFTER_US = 3600ull * 1'000'000;
 
 // Scan codes of the printable ASCII characters on a US keyboard.
 uint8_t scan_code(char c) {
@@ -103,6 +105,7 @@ struct State {
   std::vector<Script::Step> steps;
   uint64_t ready_at = 0;           // a wait_ms step holds the script until then
   uint64_t exhausted_waited = 0;   // input waiting since the script ran out
+  uint64_t last_input_wait = 0;    // when the program last waited for input
   std::vector<InputEvent> staged;  // handed over at the next poll
   bool release_waiting = false, release_armed = false;
   InputEvent release;
@@ -167,6 +170,7 @@ class HeadlessBackend final : public Backend, public detail::BackendExtras {
 
   void wait(uint64_t deadline_us, WaitReason why) override {
     State& s = *s_;
+    if (why == WaitReason::INPUT) s.last_input_wait = s.now;
     const bool for_input = why == WaitReason::INPUT && detail::key_buffer_empty() && s.staged.empty() &&
                            !s.release_waiting && !s.release_armed;
     // The user answers what the program shows: a step comes only after the
@@ -200,6 +204,12 @@ class HeadlessBackend final : public Backend, public detail::BackendExtras {
       if (until > from) s.exhausted_waited += until - from;
     }
     s.now = until;
+    if (why == WaitReason::INPUT) s.last_input_wait = s.now;
+    if (s.now - s.last_input_wait >= STUCK_AFTER_US) {
+      s.last_input_wait = s.now;
+      throw ScriptExhausted("the program has not waited for input for an hour of virtual time; the screen:\n" +
+                            screen_text_of());
+    }
     if (s.exhausted_waited >= EXHAUSTED_AFTER_US) {
       s.exhausted_waited = 0;
       throw ScriptExhausted("the script ran out while the program waits for input; the screen:\n" +
