@@ -3,6 +3,7 @@
 # Every wait polls with a time-out; nothing sleeps a fixed time.
 
 set -u
+unset TMUX
 
 UDA_BINARY=$(readlink -f "${1:?usage: $0 PATH_TO_UDA}")
 [ -x "$UDA_BINARY" ] || { echo "not an executable: $UDA_BINARY" >&2; exit 1; }

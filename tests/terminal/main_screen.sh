@@ -13,8 +13,9 @@ wait_for_flag mouse_sgr_flag 1
 wait_for_flag cursor_flag 0
 
 # Frame corners and the menu box come out as their glyphs.
-screen_text | head -1 | grep -q '^╒═*╕$' || fail "top border"
-screen_text | sed -n 25p | grep -q '^╘═*╛$' || fail "bottom border"
+line=$(printf '═%.0s' $(seq 78))
+[ "$(screen_text | sed -n 1p)" = "╒${line}╕" ] || fail "top border"
+[ "$(screen_text | sed -n 25p)" = "╘${line}╛" ] || fail "bottom border"
 
 keys Escape
 wait_for_exit 0
