@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <jack/jack.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,39 +53,66 @@ class JackServer : public testing::Test {
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     // No desktop sound server may take the synthesizer's sound first.
     setenv("PULSE_SERVER", "unix:/nonexistent/uda-test", 1);
+    // One JACK server at a time: servers started side by side on one host
+    // now and then turn their clients away.
+    lock_ = open("/tmp/uda-jack-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(lock_, 0);
+    ASSERT_EQ(flock(lock_, LOCK_EX), 0);
+    // A JACK host keeps at most eight servers; when others hold them all,
+    // this one starts again once a place is free.
+    const auto give_up = Clock::now() + std::chrono::seconds(60);
+    while (!start_server()) {
+      ASSERT_LT(Clock::now(), give_up) << "the JACK server did not come up";
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+
+  // Starts jackd and waits until it answers; false when it ended instead.
+  bool start_server() {
     server_ = fork();
-    ASSERT_GE(server_, 0);
+    if (server_ < 0) return false;
     if (server_ == 0) {
       const int null_fd = open("/dev/null", O_WRONLY);
       dup2(null_fd, 1);
       dup2(null_fd, 2);
-      execlp("jackd", "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256", nullptr);
+      // A generous client time-out: under a loaded test run a slow client
+      // would otherwise be thrown out with its ports.
+      execlp("jackd", "jackd", "--no-realtime", "-t", "20000", "-d", "dummy", "-r", "48000", "-p", "1024",
+             nullptr);
       _exit(127);
     }
-    ASSERT_TRUE(wait_for(
+    bool ended = false;
+    const bool up = wait_for(
         [&] {
+          if (waitpid(server_, nullptr, WNOHANG) == server_) return ended = true;
           jack_client_t* probe = jack_client_open("uda-probe", JackNoStartServer, nullptr);
           if (probe == nullptr) return false;
           jack_client_close(probe);
           return true;
         },
-        std::chrono::seconds(20)))
-        << "the JACK server did not come up";
+        std::chrono::seconds(20));
+    if (up && !ended) return true;
+    if (!ended) stop_server();
+    server_ = -1;
+    return false;
+  }
+
+  void stop_server() {
+    kill(server_, SIGTERM);  // not SIGKILL: a killed server keeps its place
+    if (!wait_for([&] { return waitpid(server_, nullptr, WNOHANG) == server_; }, std::chrono::seconds(10))) {
+      kill(server_, SIGKILL);
+      waitpid(server_, nullptr, 0);
+    }
   }
 
   void TearDown() override {
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      int status = 0;
-      if (!wait_for([&] { return waitpid(server_, &status, WNOHANG) == server_; }, std::chrono::seconds(10))) {
-        kill(server_, SIGKILL);
-        waitpid(server_, &status, 0);
-      }
-    }
+    if (server_ > 0) stop_server();
+    if (lock_ >= 0) close(lock_);
   }
 
   std::string name_;
   pid_t server_ = -1;
+  int lock_ = -1;
 };
 
 // A JACK client that listens to two audio inputs and keeps the loudest sample.
@@ -188,8 +216,7 @@ TEST_F(JackServer, APortWhoseServerDiedNeverHoldsTheProgramUp) {
   std::string error;
   auto port = pc::sinks::make_port_sink(pc::sinks::PortChoice::NAMED, "probe", error);
   ASSERT_TRUE(port) << error;
-  kill(server_, SIGKILL);
-  waitpid(server_, nullptr, 0);
+  stop_server();
   server_ = -1;
   std::atomic<bool> done{false};
   std::thread program([&] {
