@@ -4,6 +4,7 @@
 #include "exercises/piano.h"
 #include "shell/app_messages.h"
 #include "shell/help.h"
+#include "shell/help_pages.h"
 #include "shell/settings.h"
 #include "tui/dialogs.h"
 #include "tui/dos.h"
@@ -167,7 +168,7 @@ void run_three_note_chords() {
                          build_three_note_table(),
                          settings_get(SettingsField::three_note_reference) != 0,
                          "Three Notes Chords",
-                         THREE_NOTE_HELP_PAGE,
+                         HELP_THREE_NOTE,
                          &three_note_stats,
                          ExerciseKind::THREE_NOTE};
   run_chords(ex);
@@ -178,7 +179,7 @@ void run_four_note_chords() {
                          build_four_note_table(),
                          settings_get(SettingsField::four_note_reference) != 0,
                          "Four Notes Chords",
-                         FOUR_NOTE_HELP_PAGE,
+                         HELP_FOUR_NOTE,
                          &four_note_stats,
                          ExerciseKind::FOUR_NOTE};
   run_chords(ex);

@@ -34,13 +34,6 @@ constexpr int16_t SCORE_COLUMN = 11, SCORE_WIDTH = 18;
 constexpr int16_t RETRY_COLUMN = 47, RETRY_WIDTH = 4;
 constexpr int16_t CLOCK_COLUMN = 68;
 
-// Help pages of the exercises.
-constexpr int16_t MELODIC_HELP_PAGE = 16;
-constexpr int16_t HARMONIC_HELP_PAGE = 17;
-constexpr int16_t THREE_NOTE_HELP_PAGE = 18;
-constexpr int16_t FOUR_NOTE_HELP_PAGE = 19;
-constexpr int16_t RANDOM_HELP_PAGE = 21;
-
 // Note-on / note-off of a piano key (MIDI note key + 52, velocity 127).
 void note_on(int key);
 void note_off(int key);

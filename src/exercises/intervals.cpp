@@ -3,6 +3,7 @@
 #include "exercises/exercise.h"
 #include "exercises/piano.h"
 #include "shell/help.h"
+#include "shell/help_pages.h"
 #include "shell/settings.h"
 #include "tui/dos.h"
 
@@ -62,7 +63,7 @@ void run_melodic_intervals() {
         }
       } else if (answer == ANSWER_HELP) {
         note_off(first);
-        show_help(MELODIC_HELP_PAGE);
+        show_help(HELP_MELODIC);
         answer = ANSWER_REPEAT;
       } else if (answer == ANSWER_REPEAT) {
         ++stats.retries;  // a repeat request is a second chance here
@@ -97,7 +98,7 @@ void run_melodic_intervals() {
         ++stats.tries;
       }
     } else if (answer == ANSWER_HELP) {
-      show_help(MELODIC_HELP_PAGE);
+      show_help(HELP_MELODIC);
       answer = ANSWER_REPEAT;
     } else if (answer == ANSWER_REPEAT) {
       ++stats.retries;
@@ -155,7 +156,7 @@ void run_harmonic_intervals() {
       } else if (answer == ANSWER_HELP) {
         note_off(first);
         note_off(second);
-        show_help(HARMONIC_HELP_PAGE);
+        show_help(HELP_HARMONIC);
         answer = ANSWER_REPEAT;
       }
       if (answer != ANSWER_REPEAT) break;
@@ -191,7 +192,7 @@ void run_harmonic_intervals() {
     } else if (answer == ANSWER_HELP) {
       note_off(first);
       note_off(second);
-      show_help(HARMONIC_HELP_PAGE);
+      show_help(HELP_HARMONIC);
       answer = ANSWER_REPEAT;
     }
     show_score_line(stats);

@@ -2,6 +2,7 @@
 #include "exercises/exercise.h"
 #include "exercises/piano.h"
 #include "shell/help.h"
+#include "shell/help_pages.h"
 #include "shell/settings.h"
 #include "tui/dos.h"
 
@@ -98,7 +99,7 @@ void run_random_notes() {
         }
       }
     } else if (answer == ANSWER_HELP) {
-      show_help(RANDOM_HELP_PAGE);
+      show_help(HELP_RANDOM);
       answer = ANSWER_REPEAT;
     }
     if (current == g.size) {
