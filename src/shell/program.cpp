@@ -2,6 +2,7 @@
 #include "shell/program.h"
 
 #include "exercises/exercise.h"
+#include "exercises/options.h"
 #include "exercises/score.h"
 #include "log/log.h"
 #include "midi/mpu.h"
@@ -37,6 +38,30 @@ constexpr KeyCommand KEY_COMMANDS[] = {
     {KEY_F5, CMD_FOUR_NOTE},  {KEY_F6, CMD_RANDOM},  {KEY_F7, CMD_SCORE},    {KEY_F8, CMD_OPTIONS},
     {KEY_F9, CMD_ABOUT},      {KEY_ESC, CMD_EXIT},
 };
+
+// Each exercise: its option screen, then (when accepted) its run.
+struct Exercise {
+  int16_t (*edit_options)();
+  void (*run)();
+};
+constexpr Exercise EXERCISES[] = {
+    {edit_melodic_options, run_melodic_intervals},
+    {edit_harmonic_options, run_harmonic_intervals},
+    {edit_three_note_options, run_three_note_chords},
+    {edit_four_note_options, run_four_note_chords},
+    {edit_random_options, run_random_notes},
+};
+
+// A cancelled option screen leaves the main screen but the items as they
+// were; a run paints over it all.
+void run_exercise(const Exercise& exercise) {
+  if (exercise.edit_options() == 0) {
+    draw_menu_items();
+    return;
+  }
+  exercise.run();
+  draw_main_screen();
+}
 
 void set_note_statuses() {
   const int channel = settings_get(SettingsField::midi_channel);
@@ -104,24 +129,11 @@ int16_t run_command(int16_t command) {
       draw_menu_items();
       break;
     case CMD_MELODIC:
-      run_melodic_intervals();
-      draw_main_screen();
-      break;
     case CMD_HARMONIC:
-      run_harmonic_intervals();
-      draw_main_screen();
-      break;
     case CMD_THREE_NOTE:
-      run_three_note_chords();
-      draw_main_screen();
-      break;
     case CMD_FOUR_NOTE:
-      run_four_note_chords();
-      draw_main_screen();
-      break;
     case CMD_RANDOM:
-      run_random_notes();
-      draw_main_screen();
+      run_exercise(EXERCISES[command - CMD_MELODIC]);
       break;
     case CMD_SCORE:
       show_score_screen();
@@ -173,6 +185,7 @@ void program_state_reset() {
   midi_reset_state();
   log_state_reset();
   exercise_state_reset();
+  options_state_reset();
   settings_state_reset();
   colour_scheme_state_reset();
   main_screen_state_reset();

@@ -31,6 +31,7 @@ const Sign THREE_NOTE = {18, 31, "Three Notes Chords"};
 const Sign FOUR_NOTE = {18, 31, "Four Notes Chords"};
 const Sign RANDOM = {18, 31, "Random Notes"};
 const Sign MAIN = {1, 30, "« UDA Version 2.0 »"};
+const Sign RANDOM_OPTIONS = {9, 29, "╡RANDOM NOTES OPTIONS╞"};
 
 int glyphs(const std::string& utf8) {
   int n = 0;
@@ -58,12 +59,6 @@ TEST(Commands, KeysOpenTheirScreens) {
       {"F9 about", KEY_F9, ABOUT, {KEY_ESC}},
       {"F8 main options", KEY_F8, OPTIONS, {KEY_ESC}},
       {"F7 score", KEY_F7, SCORE, {KEY_ESC}},
-      // An exercise ends with ESC and shows the score screen, which any key leaves.
-      {"F2 melodic intervals", KEY_F2, MELODIC, {KEY_ESC, KEY_ESC}},
-      {"F3 harmonic intervals", KEY_F3, HARMONIC, {KEY_ESC, KEY_ESC}},
-      {"F4 three-note chords", KEY_F4, THREE_NOTE, {KEY_ESC, KEY_ESC}},
-      {"F5 four-note chords", KEY_F5, FOUR_NOTE, {KEY_ESC, KEY_ESC}},
-      {"F6 random notes", KEY_F6, RANDOM, {KEY_ESC, KEY_ESC}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,6 +70,51 @@ TEST(Commands, KeysOpenTheirScreens) {
     EXPECT_EQ(session::run(m), 0);
     EXPECT_TRUE(main_before);
     EXPECT_TRUE(open);
+    EXPECT_TRUE(main_after);
+  }
+}
+
+TEST(Commands, ExercisesShowTheirOptionsFirst) {
+  const struct {
+    const char* name;
+    KeyCode key;
+    Sign options;
+    Sign exercise;
+  } cases[] = {
+      {"F2 melodic intervals", KEY_F2, {14, 26, "╡MELODIC INTERVALS OPTIONS╞"}, MELODIC},
+      {"F3 harmonic intervals", KEY_F3, {14, 26, "╡HARMONIC INTERVALS OPTIONS╞"}, HARMONIC},
+      {"F4 three-note chords", KEY_F4, {7, 26, "╡THREE NOTES CHORDS OPTIONS╞"}, THREE_NOTE},
+      {"F5 four-note chords", KEY_F5, {3, 26, "╡FOUR NOTES CHORDS OPTIONS╞"}, FOUR_NOTE},
+      {"F6 random notes", KEY_F6, {9, 29, "╡RANDOM NOTES OPTIONS╞"}, RANDOM},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    bool options = false, running = false, main_after = false;
+    std::vector<uint8_t> before, after_cancel;
+    size_t messages_after_cancel = 0;
+    m.script()
+        .call([&] { before = m.cells(); })
+        .key(c.key)
+        .call(look_for(m, c.options, options))
+        .key(KEY_ESC)  // cancelled: back to the main screen, nothing played
+        .call([&] {
+          after_cancel = m.cells();
+          messages_after_cancel = m.midi().size();
+        })
+        .key(c.key)
+        .key(KEY_F10)  // accepted: the exercise runs
+        .call(look_for(m, c.exercise, running))
+        .key(KEY_ESC)  // the run ends with the score screen
+        .key(KEY_ESC)
+        .call(look_for(m, MAIN, main_after))
+        .key(KEY_ESC);
+    EXPECT_EQ(session::run(m), 0);
+    EXPECT_TRUE(options);
+    EXPECT_EQ(after_cancel, before);
+    EXPECT_EQ(messages_after_cancel, 0u);
+    EXPECT_TRUE(running);
+    EXPECT_FALSE(m.midi().empty());
     EXPECT_TRUE(main_after);
   }
 }
@@ -102,7 +142,7 @@ TEST(Commands, ClicksOnItemsAndTheStatusBox) {
       {"F9 About UDA", 12, 55, &ABOUT},
       {"F8 Options", 10, 43, &OPTIONS},
       {"F7 Score", 8, 51, &SCORE},
-      {"F2 Melodic Intervals", 8, 34, &MELODIC},
+      {"F6 Random Notes", 6, 58, &RANDOM_OPTIONS},
       {"the status box, top left inside", 19, 3, &OPTIONS},
       {"the status box, bottom right inside", 21, 76, &OPTIONS},
       {"the status box's frame", 18, 40, nullptr},
@@ -117,7 +157,6 @@ TEST(Commands, ClicksOnItemsAndTheStatusBox) {
     m.script().click(c.row, c.column);
     if (c.opens != nullptr) {
       m.script().call(look_for(m, *c.opens, open)).key(KEY_ESC);
-      if (c.opens == &MELODIC) m.script().key(KEY_ESC);  // the score screen after the run
     }
     // Nothing else is open: ESC ends the program (or the script runs out).
     m.script().key(KEY_ESC);
