@@ -74,6 +74,16 @@ std::string printable(const std::string& bytes) {
   return s;
 }
 
+// Byte strings and the events they give, checked with decode().
+struct BytesCase {
+  std::string bytes;
+  const char* expected;
+};
+
+void expect_decoded(const std::vector<BytesCase>& cases) {
+  for (const BytesCase& c : cases) EXPECT_EQ(decode(c.bytes), c.expected) << printable(c.bytes);
+}
+
 struct KeyCase {
   const char* where;  // the TERM, and who sends it
   const char* key;
@@ -245,10 +255,7 @@ TEST(TerminalDecoder, ControlLettersCarryTheLetterScanCode) {
 }
 
 TEST(TerminalDecoder, Utf8LettersOfTheCodePageComeWithScanZero) {
-  const struct {
-    std::string bytes;
-    const char* expected;
-  } cases[] = {
+  expect_decoded({
       {"\u00e9", "0082"},         // é
       {"\u00fc\u00c4", "0081 008E"},
       {"\u00df", "00E1"},         // ß
@@ -257,8 +264,7 @@ TEST(TerminalDecoder, Utf8LettersOfTheCodePageComeWithScanZero) {
       {"\xc3", ""},               // unfinished
       {"\xc3x", "2D78"},          // broken
       {"\xff\x80x", "2D78"},     // not UTF-8
-  };
-  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.expected) << printable(c.bytes);
+  });
 }
 
 TEST(TerminalDecoder, LoneEscapeWaitsForItsTimeOut) {
@@ -294,10 +300,7 @@ TEST(TerminalDecoder, EscapeFollowedLaterByALetterIsEscThenTheLetter) {
 }
 
 TEST(TerminalDecoder, EscapeKeysAndSequencesInARow) {
-  const struct {
-    std::string bytes;
-    const char* expected;
-  } cases[] = {
+  expect_decoded({
       {"\x1b\x1b", "011B 011B"},           // Esc pressed twice
       {"\x1b\x1b[A", "011B 4800"},         // Esc, then Up
       {"\x1b[A\x1b[B\x1bOP", "4800 5000 3B00"},
@@ -306,15 +309,11 @@ TEST(TerminalDecoder, EscapeKeysAndSequencesInARow) {
       {"\x1b[1;", ""},                     // an unfinished sequence is dropped
       {"\x1b[1;5", ""},
       {"\x1b" "\x7f", ""},                 // Alt+Backspace has no code
-  };
-  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.expected) << printable(c.bytes);
+  });
 }
 
 TEST(TerminalDecoder, UnknownSequencesAreDroppedWhole) {
-  const struct {
-    std::string bytes;
-    const char* expected;
-  } cases[] = {
+  expect_decoded({
       {"\x1b[99~x", "2D78"},             // unknown key number
       {"\x1b[?1;2cx", "2D78"},           // a device-attributes answer
       {"\x1b[200~ab\x1b[201~", "1E61 3062"},  // paste brackets
@@ -325,15 +324,11 @@ TEST(TerminalDecoder, UnknownSequencesAreDroppedWhole) {
       {"\x1b[1\x03x", "break 2D78"},     // broken off by a control byte
       {"\x1b[" + std::string(80, '1') + "~x", "2D78"},  // too long
       {"\x1bO5\x1b[A", "4800"},          // a broken SS3, then Up
-  };
-  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.expected) << printable(c.bytes);
+  });
 }
 
 TEST(TerminalDecoder, SgrMouseReports) {
-  const struct {
-    std::string bytes;
-    const char* expected;
-  } cases[] = {
+  expect_decoded({
       {"\x1b[<0;15;7M\x1b[<0;15;7m", "mouse 02 b1 r6 c14 mouse 04 b0 r6 c14"},
       {"\x1b[<2;1;1M\x1b[<2;1;1m", "mouse 08 b2 r0 c0 mouse 10 b0 r0 c0"},
       // a drag: press, motion with the button held, release elsewhere
@@ -345,8 +340,7 @@ TEST(TerminalDecoder, SgrMouseReports) {
       {"\x1b[<16;5;6M\x1b[<16;5;6m", "mouse 02 b1 r5 c4 mouse 04 b0 r5 c4"},  // with Ctrl
       {"\x1b[<0;300;100M", "mouse 02 b1 r99 c299"},    // beyond X10's range
       {"\x1b[<0;5M", ""},                              // malformed
-  };
-  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.expected) << printable(c.bytes);
+  });
 }
 
 TEST(TerminalDecoder, X10MouseReports) {

@@ -24,6 +24,17 @@ std::string describe(const CellStyle& s) {
   return buf;
 }
 
+struct StyleCase {
+  uint8_t attr;
+  const char* expected;
+};
+
+void expect_styles(const std::vector<StyleCase>& cases, bool mono, ColourDepth depth) {
+  for (const StyleCase& c : cases)
+    EXPECT_EQ(describe(pc::terminal::cell_style(c.attr, mono, depth)), c.expected)
+        << std::hex << int(c.attr) << (mono ? " mono" : "");
+}
+
 TEST(TerminalDisplay, AttributesInSixteenColours) {
   const struct {
     uint8_t attr;
@@ -49,26 +60,17 @@ TEST(TerminalDisplay, AttributesInSixteenColours) {
 }
 
 TEST(TerminalDisplay, AttributesInEightColoursShowBrightAsBold) {
-  const struct {
-    uint8_t attr;
-    const char* expected;
-  } cases[] = {
+  expect_styles({
       {0x07, "fg7 bg0"},
       {0x1F, "fg7 bg4 bold"},
       {0x08, "fg0 bg0 bold"},
       {0x9F, "fg7 bg4 bold"},  // the bright background is lost, never blinks
       {0x4E, "fg3 bg1 bold"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(describe(pc::terminal::cell_style(c.attr, false, ColourDepth::EIGHT)), c.expected)
-        << std::hex << int(c.attr);
+  }, false, ColourDepth::EIGHT);
 }
 
 TEST(TerminalDisplay, MonochromeAttributes) {
-  const struct {
-    uint8_t attr;
-    const char* expected;
-  } cases[] = {
+  const std::vector<StyleCase> cases = {
       {0x07, "fg-1 bg-1"},
       {0x0F, "fg-1 bg-1 bold"},
       {0x01, "fg-1 bg-1 underline"},
@@ -78,27 +80,17 @@ TEST(TerminalDisplay, MonochromeAttributes) {
       {0x00, "fg-1 bg-1 invisible"},
       {0x87, "fg-1 bg-1"},
   };
-  for (const auto& c : cases) {
-    for (ColourDepth depth : {ColourDepth::NONE, ColourDepth::SIXTEEN})
-      EXPECT_EQ(describe(pc::terminal::cell_style(c.attr, true, depth)), c.expected)
-          << std::hex << int(c.attr);
-  }
+  for (ColourDepth depth : {ColourDepth::NONE, ColourDepth::SIXTEEN}) expect_styles(cases, true, depth);
 }
 
 TEST(TerminalDisplay, ColourAttributesOnATerminalWithoutColours) {
-  const struct {
-    uint8_t attr;
-    const char* expected;
-  } cases[] = {
+  expect_styles({
       {0x07, "fg-1 bg-1"},
       {0x1F, "fg-1 bg-1 bold"},    // white on blue: light on dark
       {0x70, "fg-1 bg-1 reverse"}, // black on grey
       {0x30, "fg-1 bg-1 reverse"},
       {0x08, "fg-1 bg-1 bold"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(describe(pc::terminal::cell_style(c.attr, false, ColourDepth::NONE)), c.expected)
-        << std::hex << int(c.attr);
+  }, false, ColourDepth::NONE);
 }
 
 TEST(TerminalDisplay, CursorShapes) {
