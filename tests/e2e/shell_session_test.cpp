@@ -86,13 +86,14 @@ TEST(Session, EscAtOnceWritesTheDefaultSettings) {
 
 TEST(Session, EveryCommandThenTheLogOverTwoRuns) {
   Machine m;  // Tuesday 22 December 2026, 10:30
-  // F1 and F9 pages, the score screen, an exercise left at once, the log
-  // switched on in the main options, then ESC.
+  // F1 and F9 pages, the score screen, an option screen cancelled, an
+  // exercise left at once, the log switched on in the main options, then ESC.
   m.script()
       .key(KEY_F1).key(KEY_ESC)
       .key(KEY_F9).key(KEY_ESC)
       .key(KEY_F7).key(KEY_ESC)
-      .key(KEY_F2).key(KEY_ESC).key(KEY_ESC)
+      .key(KEY_F3).key(KEY_ESC)
+      .key(KEY_F2).key(KEY_F10).key(KEY_ESC).key(KEY_ESC)
       .click(21, 40)            // the status box: the main options
       .text(" ").key(KEY_F10)   // Create LOG file
       .click(14, 46);           // ESC EXIT
