@@ -111,6 +111,7 @@ enum class Act {
   CLOSE_HELP,   // ESC in the help window
   ANY_KEY,      // a key on the score screen
   MESSAGE,      // a key in a message box (its rows 7 and 9 are kept)
+  KEY,          // a given key, wherever the program is
 };
 
 // Which exercise is being answered: where the asked note comes from.
@@ -135,11 +136,15 @@ class User {
   User(Machine& m, Kind kind, int notes = 0) : m_(m), kind_(kind), size_(notes) {}
 
   User& then(Act act) {
-    acts_.push_back(act);
+    acts_.push_back({act, 0});
     return *this;
   }
   User& then(std::initializer_list<Act> acts) {
-    for (Act a : acts) acts_.push_back(a);
+    for (Act a : acts) acts_.push_back({a, 0});
+    return *this;
+  }
+  User& then_key(KeyCode key) {
+    acts_.push_back({Act::KEY, key});
     return *this;
   }
   // Hook run at every note-entry turn before the answer, with the turn.
@@ -242,7 +247,8 @@ class User {
 
   void turn() {
     if (acts_.empty()) return;
-    const Act act = acts_.front();
+    const Act act = acts_.front().first;
+    const KeyCode key = acts_.front().second;
     acts_.pop_front();
     auto& s = m_.script();
     Turn t;
@@ -263,6 +269,9 @@ class User {
       case Act::CLOSE_HELP:
         EXPECT_TRUE(help_up()) << "no help window at this turn:\n" << m_.screen_text();
         s.key(KEY_ESC);
+        break;
+      case Act::KEY:
+        s.key(key);
         break;
       case Act::MESSAGE:
         EXPECT_NE(m_.screen_text().find("Press any key to continue..."), std::string::npos)
@@ -310,7 +319,7 @@ class User {
   Machine& m_;
   Kind kind_;
   int size_;
-  std::deque<Act> acts_;
+  std::deque<std::pair<Act, KeyCode>> acts_;
   std::vector<Turn> turns_;
 };
 
