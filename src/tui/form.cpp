@@ -165,9 +165,14 @@ void run_form(FormState* s) {
           owned = true;
         }
       }
-      // No field owns the click: the focused field runs again while the
-      // button is down; let the release arrive, whatever that field polls.
-      if (!owned) mouse_poll();
+      // No field owns the click: nothing is to change until the button is
+      // let go (or a key comes), so wait for that here instead of running
+      // the focused field again and again, which redraws a focused button
+      // on every turn and never lets the program sit idle.
+      if (!owned) {
+        while ((mouse_poll() & 1) != 0 && key_available() == 0) {
+        }
+      }
     }
     index = wrap(index, s->count);
     s->current = index;
