@@ -20,6 +20,23 @@ constexpr int PROMPT_SECOND = 8;
 constexpr const char* WRONG_FIRST = "Wrong first note\nRetry?";
 constexpr const char* WRONG_SECOND = "Wrong second note\nRetry?";
 
+// A note found: counted as a right try and shown.
+void count_right(ExerciseStats& stats, int key) {
+  ++stats.tries;
+  ++stats.right;
+  mark_key(key);
+}
+
+// The two keys of a harmonic interval, in the order they were chosen.
+void both_on(int first, int second) {
+  note_on(first);
+  note_on(second);
+}
+void both_off(int first, int second) {
+  note_off(first);
+  note_off(second);
+}
+
 }  // namespace
 
 void run_melodic_intervals() {
@@ -48,9 +65,7 @@ void run_melodic_intervals() {
       }
       answer = ask_note(first, 0, PROMPT_FIRST);
       if (answer == ANSWER_RIGHT) {
-        ++stats.tries;
-        ++stats.right;
-        mark_key(first);
+        count_right(stats, first);
       } else if (answer == ANSWER_WRONG) {
         note_off(first);
         if (ask_retry(WRONG_FIRST)) {
@@ -79,9 +94,7 @@ void run_melodic_intervals() {
     answer = ask_note(second, first, PROMPT_SECOND);
     note_off(second);
     if (answer == ANSWER_RIGHT) {
-      ++stats.tries;
-      ++stats.right;
-      mark_key(second);
+      count_right(stats, second);
     } else if (answer == ANSWER_WRONG) {
       if (ask_retry(WRONG_SECOND)) {
         ++stats.retries;
@@ -130,68 +143,55 @@ void run_harmonic_intervals() {
     const int first_prompt = second >= first ? PROMPT_LOWER : PROMPT_HIGHER;
     const int second_prompt = second >= first ? PROMPT_HIGHER : PROMPT_LOWER;
     for (;;) {
-      note_on(first);
-      note_on(second);
+      both_on(first, second);
       if (reference || first_done) {
         mark_key(first);
         break;
       }
       answer = ask_note(first, 0, first_prompt);
       if (answer == ANSWER_RIGHT) {
-        ++stats.tries;
-        ++stats.right;
-        mark_key(first);
+        count_right(stats, first);
       } else if (answer == ANSWER_WRONG) {
         if (ask_retry(WRONG_FIRST)) {
           ++stats.retries;
           answer = ANSWER_REPEAT;
         } else {
-          note_off(first);
-          note_off(second);
-          note_on(first);
-          note_on(second);
+          both_off(first, second);  // the interval is struck again
+          both_on(first, second);
           ++stats.tries;
           mark_key(first);
         }
       } else if (answer == ANSWER_HELP) {
-        note_off(first);
-        note_off(second);
+        both_off(first, second);
         show_help(HELP_HARMONIC);
         answer = ANSWER_REPEAT;
       }
       if (answer != ANSWER_REPEAT) break;
     }
     if (answer == ANSWER_ESCAPE) {
-      note_off(first);
-      note_off(second);
+      both_off(first, second);
       break;
     }
 
     first_done = true;
     answer = ask_note(second, first, second_prompt);
-    note_off(first);
-    note_off(second);
+    both_off(first, second);
     if (answer == ANSWER_RIGHT) {
-      ++stats.tries;
-      ++stats.right;
-      mark_key(second);
+      count_right(stats, second);
     } else if (answer == ANSWER_WRONG) {
       if (ask_retry(WRONG_SECOND)) {
         ++stats.retries;
         answer = ANSWER_REPEAT;
       } else {
-        note_on(first);
-        note_on(second);
+        both_on(first, second);
         mark_key(first);
         mark_key(second);
         delay_hundredths(100);
-        note_off(first);
-        note_off(second);
+        both_off(first, second);
         ++stats.tries;
       }
     } else if (answer == ANSWER_HELP) {
-      note_off(first);
-      note_off(second);
+      both_off(first, second);
       show_help(HELP_HARMONIC);
       answer = ANSWER_REPEAT;
     }
