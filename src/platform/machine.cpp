@@ -162,6 +162,8 @@ struct Machine {
   // Idle.
   uint64_t activity = 1, activity_at_last_poll = 0;
   uint64_t program_active_at = 0;  // last activity of the program itself or of input
+  int busy_polls = 0;              // polls since the last wait
+  bool busy_wait = false;          // the current wait was forced by busy polling
   uint64_t last_advance = UINT64_MAX;
 
   std::string program_path;
@@ -442,18 +444,39 @@ bool release_held_button(Machine& m) {
   return m.activity != before;
 }
 
+// A program that polls this many times in a row and changes something each
+// time (a loop that redraws while it waits) still waits now and then, so
+// time passes and input can come.
+constexpr int BUSY_POLLS = 1000;
+
 // Whether the program polls with nothing new since its last poll, so the
 // poll may block; a held button change is delivered instead of blocking.
 bool idle(Machine& m) {
-  if (m.interrupt_depth > 0 || m.activity != m.activity_at_last_poll) return false;
-  return !release_held_button(m);
+  if (m.interrupt_depth > 0) return false;
+  if (m.activity != m.activity_at_last_poll) {
+    if (m.busy_polls < BUSY_POLLS) return false;
+    m.busy_wait = true;
+  }
+  if (release_held_button(m)) {
+    m.busy_wait = false;
+    return false;
+  }
+  return true;
 }
 
-void poll_end(Machine& m) { m.activity_at_last_poll = m.activity; }
+void poll_end(Machine& m) {
+  m.activity_at_last_poll = m.activity;
+  ++m.busy_polls;
+}
 
 // Presents the screen, blocks until input or deadline, then takes what came.
 void idle_wait(Machine& m, uint64_t deadline, WaitReason why) {
+  struct BusyWait {
+    Machine& m;
+    ~BusyWait() { m.busy_wait = false; }
+  } clear{m};
   present(m, true);
+  m.busy_polls = 0;
   m.be->wait(deadline, why);
   poll_begin(m);
 }
@@ -505,6 +528,8 @@ void reset_state(Machine& m) {
   m.activity = 1;
   m.activity_at_last_poll = 0;
   m.program_active_at = be->now_us();
+  m.busy_polls = 0;
+  m.busy_wait = false;
   m.last_advance = UINT64_MAX;
   m.program_path = ex->program_path();
   m.dos_major = ex->dos_major();
@@ -580,6 +605,8 @@ BackendExtras& extras() { return *M().extras; }
 void service_entry() { non_poll_entry(M()); }
 
 uint64_t program_active_at() { return M().program_active_at; }
+
+bool busy_wait() { return M().busy_wait; }
 
 bool key_buffer_empty() {
   const Machine& m = M();

@@ -49,6 +49,10 @@ void service_entry();
 // since then.
 uint64_t program_active_at();
 
+// Whether the current wait comes from a program that keeps polling while it
+// changes something on every turn (it waits for input all the same).
+bool busy_wait();
+
 // Whether the BIOS key buffer (and the queue behind it) is empty.
 bool key_buffer_empty();
 

@@ -180,6 +180,24 @@ TEST(Idle, AOneOffCheckAfterActivityReturnsAtOnce) {
   EXPECT_EQ(before, after);
 }
 
+TEST(Idle, ALoopThatRedrawsOnEveryPollStillGetsItsInput) {
+  Machine m;
+  m.script().press(1, 1).release(1, 1);
+  m.run([&] {
+    pc::video_set_mode(3);
+    pc::mouse_reset();
+    uint16_t buttons = 0, x, y;
+    while (buttons == 0) pc::mouse_get_status(buttons, x, y);
+    // Held: redraw a blinking mark until the button comes up.
+    uint8_t* cell = pc::video_memory(pc::SEGMENT_COLOUR);
+    while (buttons != 0) {
+      cell[0] = cell[0] == '*' ? ' ' : '*';
+      pc::mouse_get_status(buttons, x, y);
+    }
+  });
+  EXPECT_TRUE(m.script().empty());
+}
+
 // ---- Keyboard ---------------------------------------------------------------------------
 
 int breaks = 0;

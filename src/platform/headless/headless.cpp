@@ -176,7 +176,8 @@ class HeadlessBackend final : public Backend, public detail::BackendExtras {
     // The user answers what the program shows: a step comes only after the
     // program has waited REACTION_US since it last did anything, so a
     // keyboard flush on the way into a dialog never swallows it.
-    const uint64_t react_at = detail::program_active_at() + REACTION_US;
+    // A program busy redrawing while it polls never settles: answer it anyway.
+    const uint64_t react_at = detail::busy_wait() ? s.now : detail::program_active_at() + REACTION_US;
     if (for_input) {
       while (!s.steps.empty() && s.now >= s.ready_at && s.now >= react_at) {
         Script::Step step = std::move(s.steps.front());
