@@ -112,6 +112,8 @@ class EmulatedMpu401 final : public Mpu401 {
   }
 
   ~EmulatedMpu401() override { shutdown(); }
+  EmulatedMpu401(const EmulatedMpu401&) = delete;
+  EmulatedMpu401& operator=(const EmulatedMpu401&) = delete;
 
   uint8_t in(uint16_t port) override {
     Lock lock(*this);
@@ -154,8 +156,10 @@ class EmulatedMpu401 final : public Mpu401 {
   }
 
   void shutdown() override {
-    Lock lock(*this);
-    if (!sink_) return;
+    // Also called on the way out of a crash, which may have struck while the
+    // device was held: then there is nothing safe to do but leave it.
+    std::unique_lock<std::timed_mutex> lock(mutex_, SHUTDOWN_WAIT);
+    if (!lock.owns_lock() || !sink_) return;
     const uint64_t now = current_time();
     release(program_notes_, nullptr, now);
     release(thru_notes_, nullptr, now);
@@ -172,8 +176,9 @@ class EmulatedMpu401 final : public Mpu401 {
       MidiMessage message;
       if (!parser_.feed(bytes[i], message)) continue;
       {
-        std::lock_guard<std::mutex> lock(mutex_);
-        pass_thru(message);
+        // A device held this long is on its way out: the message is dropped.
+        std::unique_lock<std::timed_mutex> lock(mutex_, INPUT_WAIT);
+        if (lock.owns_lock()) pass_thru(message);
       }
       // The program's own calls go first: a flood of input never holds them
       // up for longer than one message.
@@ -321,7 +326,8 @@ class EmulatedMpu401 final : public Mpu401 {
     return anchor_us_ + uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
   }
 
-  std::mutex mutex_;        // the device state and the sink
+  static constexpr std::chrono::milliseconds SHUTDOWN_WAIT{200}, INPUT_WAIT{100};
+  std::timed_mutex mutex_;  // the device state and the sink
   std::atomic<int> waiting_{0};  // program calls waiting for mutex_
   std::mutex input_mutex_;  // the MIDI IN parser
   std::unique_ptr<MidiSink> sink_;
