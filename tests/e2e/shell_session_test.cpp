@@ -27,8 +27,8 @@ int run_program(Machine& m) {
 std::vector<uint8_t> default_settings() {
   std::vector<uint8_t> b = {100, 0, 100, 0, 0xED, 0xFF, 0xFF, 0xFF, 0x89, 0x01, 0, 0};
   const std::string name = "UDA.LOG";
-  b.insert(b.end(), name.begin(), name.end());
   b.resize(172, 0);
+  std::copy(name.begin(), name.end(), b.begin() + 12);
   return b;
 }
 

@@ -35,8 +35,8 @@ const std::vector<std::string> WINDOW = {
 std::vector<uint8_t> settings_file(bool log_on, const std::string& log_name = "UDA.LOG") {
   std::vector<uint8_t> b = {100, 0, 100, 0, 0xED, 0xFF, 0xFF, 0xFF, 0x89,
                             static_cast<uint8_t>(log_on ? 0x21 : 0x01), 0, 0};
-  b.insert(b.end(), log_name.begin(), log_name.end());
   b.resize(172, 0);
+  std::copy(log_name.begin(), log_name.end(), b.begin() + 12);
   return b;
 }
 

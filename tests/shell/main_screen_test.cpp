@@ -129,8 +129,8 @@ TEST(MainScreen, StatusValuesFollowTheSettings) {
     SCOPED_TRACE(c.name);
     Machine m;
     std::vector<uint8_t> file = {100, 0, 100, 0, 0xED, 0xFF, 0xFF, 0xFF, c.byte8, c.byte9, c.program, 0};
-    file.insert(file.end(), c.filename.begin(), c.filename.end());
     file.resize(172, 0);
+    std::copy(c.filename.begin(), c.filename.end(), file.begin() + 12);
     m.write_file("UDA.INI", file);
     std::string channel, program, thru, log, name, after_name;
     m.script()

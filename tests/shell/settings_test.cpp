@@ -23,8 +23,8 @@ using pc::headless::Machine;
 std::vector<uint8_t> default_bytes() {
   std::vector<uint8_t> b = {100, 0, 100, 0, 0xED, 0xFF, 0xFF, 0xFF, 0x89, 0x01, 0, 0};
   const std::string name = "UDA.LOG";
-  b.insert(b.end(), name.begin(), name.end());
   b.resize(SETTINGS_SIZE, 0);
+  std::copy(name.begin(), name.end(), b.begin() + 12);
   return b;
 }
 
