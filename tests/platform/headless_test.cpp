@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "platform/cp437.h"
 #include "platform/machine.h"
@@ -79,6 +81,55 @@ TEST(Headless, ScriptExhaustedNamesTheScreen) {
   }
   EXPECT_GE(m.now_us() - start, 5'000'000u);
   EXPECT_LT(m.now_us() - start, 5'200'000u);
+}
+
+TEST(Headless, MidiInStepsReachTheInterfaceAndMessagesAreCaptured) {
+  Machine m;
+  m.script().midi_in({0x90, 60, 100}).key(KEY_ESC);
+  m.run([] {
+    auto command = [](uint8_t c) {
+      pc::port_out(0x331, c);
+      EXPECT_EQ(pc::port_in(0x330), 0xFE);
+    };
+    command(0xFF);  // reset
+    command(0x89);  // MIDI thru on
+    command(0xD0);  // one message follows
+    for (uint8_t b : {0xC0, 5}) pc::port_out(0x330, b);
+    poll_key();
+  });
+  // The program change, the note through MIDI thru, and at the end the
+  // note released when the interface shut down.
+  ASSERT_EQ(m.midi().size(), 3u);
+  EXPECT_EQ(m.midi()[2].bytes[1], 60);
+  EXPECT_TRUE(m.midi()[2].bytes[0] == 0x80 || (m.midi()[2].bytes[0] == 0x90 && m.midi()[2].bytes[2] == 0));
+  EXPECT_EQ(m.midi()[0].bytes[0], 0xC0);
+  EXPECT_EQ(m.midi()[0].bytes[1], 5);
+  EXPECT_EQ(m.midi()[1].bytes[0], 0x90);
+  EXPECT_EQ(m.midi()[1].bytes[1], 60);
+  EXPECT_GT(m.midi()[1].time_us, m.midi()[0].time_us);
+  ASSERT_GE(m.port_writes().size(), 5u);
+  EXPECT_EQ(m.port_writes()[0].port, 0x331);
+  EXPECT_EQ(m.port_writes()[0].value, 0xFF);
+}
+
+TEST(Headless, CallStepsRunWhileTheProgramWaitsAndFilesLiveInTheirOwnDirectory) {
+  std::string dir;
+  {
+    Machine m;
+    dir = m.dir();
+    m.write_file("uda.ini", std::string("abc"));
+    std::string seen;
+    m.script().call([&] { seen = m.row_text(3).substr(0, 5); }).key(KEY_ESC);
+    m.run([] {
+      pc::video_set_mode(3);
+      put_text(3, 0, "HELLO");
+      poll_key();
+    });
+    EXPECT_EQ(seen, "HELLO");
+    EXPECT_TRUE(m.file_exists("UDA.INI"));
+    EXPECT_EQ(m.file_text("UDA.INI"), "abc");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir));
 }
 
 }  // namespace
