@@ -17,7 +17,7 @@ struct InputEvent {
     MOUSE,        // mask = MOUSE_* bits, buttons = state after the event, row/column = cell
     CTRL_BREAK,   // Ctrl-Break pressed: INT 1Bh, and a 0 code in the key buffer
     INTERRUPT,    // SIGINT from outside: INT 23h
-    TERMINATE,    // SIGTERM / SIGHUP: leave at once, restoring everything
+    TERMINATE,    // SIGTERM / SIGHUP: leave at once, restoring everything (code = the signal, 0 SIGTERM)
   } kind = KEY;
   uint16_t code = 0;
   uint16_t mask = 0;

@@ -7,9 +7,14 @@
 //   int code = m.run([] { program_main(m.program_path()); });
 //
 // Scripted input reaches the program only while it waits for input with an
-// empty key buffer, as a user answers what is on the screen. When the script
-// has run out and the program has waited for input 5 virtual seconds more,
-// the run fails with ScriptExhausted naming the screen it was on.
+// empty key buffer, as a user answers what is on the screen: one step each
+// time, once the program has waited 20 virtual ms since it last did
+// anything (so a keyboard flush on the way into a dialog never takes it).
+// A click's release follows at the next poll and reaches the program once
+// it has reacted to the press. When the script has run out and the program
+// has waited for input 5 virtual seconds more, the run fails with
+// ScriptExhausted naming the screen it was on (also when the program has not
+// waited for input for an hour of virtual time).
 #pragma once
 
 #include <cstdint>
