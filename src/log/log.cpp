@@ -218,9 +218,13 @@ int16_t log_open() {
   int16_t outcome = dos_open(name, &handle, READ_WRITE);
   if (outcome == 0) {
     log_handle = handle;
-    if (position_at_end(needs_line_end) != 0) {
+    const int16_t r = position_at_end(needs_line_end);
+    // A critical error the user cancelled (-1) has had its dialog: no message.
+    if (r > 0) {
       show_message(MSG_LOG_OPEN);
       outcome = MSG_LOG_OPEN;
+    } else if (r < 0) {
+      outcome = r;
     }
   } else if (outcome == NOT_FOUND) {
     outcome = dos_create(name, &handle, ARCHIVE);
