@@ -36,6 +36,6 @@ std::unique_ptr<MidiSink> make_smf_sink(const std::string& path, std::string& er
 // machine clock (advance); silences longer than MAX_WAV_SILENCE_US are cut to
 // that length. Written through a temporary file renamed at close.
 std::unique_ptr<MidiSink> make_wav_sink(const std::string& path, std::string& error);
-constexpr uint64_t MAX_WAV_SILENCE_US = 10'000'000;
+constexpr uint64_t MAX_WAV_SILENCE_US = 2'000'000;
 
 }  // namespace pc::sinks

@@ -61,7 +61,8 @@ class WavSink final : public MidiSink {
   }
 
   // Renders up to the machine time now; silence beyond MAX_SILENCE_FRAMES is
-  // left out, so an idle hour does not fill the disk.
+  // left out, so an idle hour neither fills the disk nor keeps the
+  // synthesizer rendering.
   void render_to(uint64_t now) {
     if (!started_) start(now);
     if (now <= origin_us_) return;
