@@ -190,6 +190,24 @@ Handle* lookup(uint16_t handle) {
   return &handles[handle];
 }
 
+// Makes a call that may meet a hard error: attempt returns 0 or an errno.
+// A hard error goes through the critical-error vector; retry makes the
+// attempt again, ignore gives `ignored`, fail gives 83, abort ends the
+// program. Other errors give their DOS code.
+template <typename Attempt>
+uint16_t with_critical(FileCall call, bool writing, uint16_t ignored, Attempt attempt) {
+  for (;;) {
+    const int err = attempt();
+    if (err == 0) return 0;
+    if (!is_critical(err)) return dos_code(err);
+    switch (critical(err, call, writing)) {
+      case Action::RETRY: continue;
+      case Action::IGNORE: return ignored;
+      case Action::FAIL: return ERR_FAIL_ON_INT24;
+    }
+  }
+}
+
 // Opens (or creates) a file: the common part of 3Dh and 3Ch.
 uint16_t open_file(const char* dos_name, int flags, FileCall call, bool writing, uint16_t& handle) {
   detail::service_entry();
@@ -197,37 +215,24 @@ uint16_t open_file(const char* dos_name, int flags, FileCall call, bool writing,
   if (const uint16_t err = resolve(dos_name, path, last)) return err;
   const int slot = free_slot();
   if (slot < 0) return ERR_NO_HANDLES;
-  for (;;) {
-    int err = detail::extras().file_fault(last, call, writing);
-    int fd = -1;
-    if (err == 0) {
-      do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-      } while (fd < 0 && errno == EINTR);
-      if (fd < 0) {
-        err = errno;
-      } else {
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-          ::close(fd);
-          fd = -1;
-          err = EISDIR;
-        }
-      }
+  // An ignored error leaves no handle to give: access denied.
+  return with_critical(call, writing, ERR_ACCESS_DENIED, [&] {
+    if (const int err = detail::extras().file_fault(last, call, writing)) return err;
+    int fd;
+    do {
+      fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return EISDIR;
     }
-    if (fd >= 0) {
-      handles[slot].fd = fd;
-      handles[slot].name = last;
-      handle = uint16_t(slot);
-      return 0;
-    }
-    if (!is_critical(err)) return dos_code(err);
-    switch (critical(err, call, writing)) {
-      case Action::RETRY: continue;
-      case Action::IGNORE: return ERR_ACCESS_DENIED;  // there is no handle to give
-      case Action::FAIL: return ERR_FAIL_ON_INT24;
-    }
-  }
+    handles[slot].fd = fd;
+    handles[slot].name = last;
+    handle = uint16_t(slot);
+    return 0;
+  });
 }
 
 }  // namespace
@@ -265,32 +270,21 @@ uint16_t dos_close(uint16_t handle) {
   detail::service_entry();
   Handle* h = lookup(handle);
   if (h == nullptr) return ERR_INVALID_HANDLE;
-  for (;;) {
-    const int err = detail::extras().file_fault(h->name, FileCall::CLOSE, false);
-    if (err == 0) break;
-    if (!is_critical(err)) {
-      ::close(h->fd);
-      *h = Handle{};
-      return dos_code(err);
-    }
-    const Action a = critical(err, FileCall::CLOSE, false);
-    if (a == Action::RETRY) continue;
-    // The handle is given up either way, so nothing leaks; an ignored close
-    // still reports that it did not happen as asked.
-    ::close(h->fd);
-    *h = Handle{};
-    return a == Action::IGNORE ? ERR_ACCESS_DENIED : ERR_FAIL_ON_INT24;
-  }
   const int fd = h->fd;
-  *h = Handle{};
-  if (::close(fd) != 0 && errno != EINTR) {
-    const int err = errno;
-    if (!is_critical(err)) return dos_code(err);
-    // The descriptor is gone after a failed close; there is nothing to retry.
-    const Action a = critical(err, FileCall::CLOSE, false);
-    return a == Action::FAIL ? ERR_FAIL_ON_INT24 : a == Action::IGNORE ? ERR_ACCESS_DENIED : 0;
-  }
-  return 0;
+  const std::string name = h->name;
+  bool closed = false;
+  // An ignored error closed nothing as asked: access denied. After a close
+  // that failed on the descriptor itself there is nothing left to repeat.
+  const uint16_t result = with_critical(FileCall::CLOSE, false, ERR_ACCESS_DENIED, [&] {
+    if (closed) return 0;
+    if (const int err = detail::extras().file_fault(name, FileCall::CLOSE, false)) return err;
+    closed = true;
+    return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+  });
+  // The handle is given up whatever happened, so nothing leaks.
+  if (!closed) ::close(fd);
+  handles[handle] = Handle{};
+  return result;
 }
 
 uint16_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
@@ -299,33 +293,23 @@ uint16_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done)
   Handle* h = lookup(handle);
   if (h == nullptr) return ERR_INVALID_HANDLE;
   auto* out = static_cast<uint8_t*>(buffer);
-  for (;;) {
-    int err = detail::extras().file_fault(h->name, FileCall::READ, false);
+  return with_critical(FileCall::READ, false, 0, [&] {
+    if (const int err = detail::extras().file_fault(h->name, FileCall::READ, false)) return err;
     size_t total = 0;
-    if (err == 0) {
-      while (total < count) {
-        const ssize_t n = ::read(h->fd, out + total, count - total);
-        if (n > 0) {
-          total += size_t(n);
-        } else if (n == 0) {
-          break;
-        } else if (errno != EINTR) {
-          err = errno;
-          break;
-        }
+    while (total < count) {
+      const ssize_t n = ::read(h->fd, out + total, count - total);
+      if (n > 0) {
+        total += size_t(n);
+      } else if (n == 0) {
+        break;
+      } else if (errno != EINTR) {
+        if (total == 0) return errno;
+        break;  // what came before the error is the result
       }
     }
-    if (err == 0 || total > 0) {
-      done = uint16_t(total);
-      return 0;
-    }
-    if (!is_critical(err)) return dos_code(err);
-    switch (critical(err, FileCall::READ, false)) {
-      case Action::RETRY: continue;
-      case Action::IGNORE: return 0;
-      case Action::FAIL: return ERR_FAIL_ON_INT24;
-    }
-  }
+    done = uint16_t(total);
+    return 0;
+  });
 }
 
 uint16_t dos_write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
@@ -334,25 +318,22 @@ uint16_t dos_write(uint16_t handle, const void* buffer, uint16_t count, uint16_t
   Handle* h = lookup(handle);
   if (h == nullptr) return ERR_INVALID_HANDLE;
   const auto* in = static_cast<const uint8_t*>(buffer);
-  for (;;) {
+  return with_critical(FileCall::WRITE, true, 0, [&] {
     int err = detail::extras().file_fault(h->name, FileCall::WRITE, true);
-    size_t total = 0;
     if (err == 0 && count == 0) {
       // A write of nothing cuts the file at the current position.
       const off_t at = ::lseek(h->fd, 0, SEEK_CUR);
-      if (at < 0 || ::ftruncate(h->fd, at) != 0) err = errno == EINVAL ? EBADF : errno;
+      if (at < 0 || ::ftruncate(h->fd, at) != 0) err = errno;
     }
-    if (err == 0) {
-      while (total < count) {
-        const ssize_t n = ::write(h->fd, in + total, count - total);
-        if (n > 0) {
-          total += size_t(n);
-        } else if (n < 0 && errno == EINTR) {
-          continue;
-        } else {
-          err = n < 0 ? errno : ENOSPC;
-          break;
-        }
+    size_t total = 0;
+    while (err == 0 && total < count) {
+      const ssize_t n = ::write(h->fd, in + total, count - total);
+      if (n > 0) {
+        total += size_t(n);
+      } else if (n == 0) {
+        err = ENOSPC;
+      } else if (errno != EINTR) {
+        err = errno;
       }
     }
     // A full disk takes what fits and the call succeeds short, as DOS does.
@@ -360,14 +341,9 @@ uint16_t dos_write(uint16_t handle, const void* buffer, uint16_t count, uint16_t
       done = uint16_t(total);
       return 0;
     }
-    if (err == EBADF) return ERR_ACCESS_DENIED;  // a handle opened for reading
-    if (!is_critical(err)) return dos_code(err);
-    switch (critical(err, FileCall::WRITE, true)) {
-      case Action::RETRY: continue;
-      case Action::IGNORE: return 0;
-      case Action::FAIL: return ERR_FAIL_ON_INT24;
-    }
-  }
+    // A handle opened for reading cannot be written: access denied.
+    return err == EBADF || err == EINVAL ? EACCES : err;
+  });
 }
 
 uint16_t dos_seek(uint16_t handle, uint8_t whence, int32_t offset, uint32_t& position) {
@@ -376,23 +352,14 @@ uint16_t dos_seek(uint16_t handle, uint8_t whence, int32_t offset, uint32_t& pos
   if (h == nullptr) return ERR_INVALID_HANDLE;
   if (whence > 2) return ERR_INVALID_FUNCTION;
   const int how = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
-  for (;;) {
-    int err = detail::extras().file_fault(h->name, FileCall::SEEK, false);
-    if (err == 0) {
-      const off_t at = ::lseek(h->fd, off_t(offset), how);
-      if (at >= 0) {
-        position = uint32_t(at);
-        return 0;
-      }
-      err = errno;
-    }
-    if (!is_critical(err)) return dos_code(err);
-    switch (critical(err, FileCall::SEEK, false)) {
-      case Action::RETRY: continue;
-      case Action::IGNORE: return ERR_ACCESS_DENIED;  // the pointer did not move
-      case Action::FAIL: return ERR_FAIL_ON_INT24;
-    }
-  }
+  // An ignored error leaves the pointer where it was: access denied.
+  return with_critical(FileCall::SEEK, false, ERR_ACCESS_DENIED, [&] {
+    if (const int err = detail::extras().file_fault(h->name, FileCall::SEEK, false)) return err;
+    const off_t at = ::lseek(h->fd, off_t(offset), how);
+    if (at < 0) return errno;
+    position = uint32_t(at);
+    return 0;
+  });
 }
 
 uint16_t dos_rename(const char* from, const char* to) {
@@ -400,41 +367,25 @@ uint16_t dos_rename(const char* from, const char* to) {
   std::string from_path, from_name, to_path, to_name;
   if (const uint16_t err = resolve(from, from_path, from_name)) return err;
   if (const uint16_t err = resolve(to, to_path, to_name)) return err;
-  for (;;) {
-    int err = detail::extras().file_fault(from_name, FileCall::RENAME, true);
-    if (err == 0) err = detail::extras().file_fault(to_name, FileCall::RENAME, true);
-    if (err == 0) {
-      struct stat st;
-      if (::stat(from_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ERR_ACCESS_DENIED;
-      if (::rename(from_path.c_str(), to_path.c_str()) == 0) return 0;
-      err = errno;
-    }
-    if (!is_critical(err)) return dos_code(err);
-    switch (critical(err, FileCall::RENAME, true)) {
-      case Action::RETRY: continue;
-      case Action::IGNORE: return ERR_ACCESS_DENIED;  // nothing was renamed
-      case Action::FAIL: return ERR_FAIL_ON_INT24;
-    }
-  }
+  struct stat st;
+  if (::stat(from_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ERR_ACCESS_DENIED;
+  // An ignored error renamed nothing: access denied.
+  return with_critical(FileCall::RENAME, true, ERR_ACCESS_DENIED, [&] {
+    if (const int err = detail::extras().file_fault(from_name, FileCall::RENAME, true)) return err;
+    if (const int err = detail::extras().file_fault(to_name, FileCall::RENAME, true)) return err;
+    return ::rename(from_path.c_str(), to_path.c_str()) == 0 ? 0 : errno;
+  });
 }
 
 uint16_t dos_delete(const char* path) {
   detail::service_entry();
   std::string host_path, name;
   if (const uint16_t err = resolve(path, host_path, name)) return err;
-  for (;;) {
-    int err = detail::extras().file_fault(name, FileCall::DELETE, true);
-    if (err == 0) {
-      if (::unlink(host_path.c_str()) == 0) return 0;
-      err = errno;
-    }
-    if (!is_critical(err)) return dos_code(err);
-    switch (critical(err, FileCall::DELETE, true)) {
-      case Action::RETRY: continue;
-      case Action::IGNORE: return ERR_ACCESS_DENIED;  // nothing was deleted
-      case Action::FAIL: return ERR_FAIL_ON_INT24;
-    }
-  }
+  // An ignored error deleted nothing: access denied.
+  return with_critical(FileCall::DELETE, true, ERR_ACCESS_DENIED, [&] {
+    if (const int err = detail::extras().file_fault(name, FileCall::DELETE, true)) return err;
+    return ::unlink(host_path.c_str()) == 0 ? 0 : errno;
+  });
 }
 
 }  // namespace pc
