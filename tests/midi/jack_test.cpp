@@ -10,6 +10,7 @@
 #include <jack/jack.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,7 @@ class JackServer : public testing::Test {
     server_ = fork();
     if (server_ < 0) return false;
     if (server_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that dies takes its server along
       const int null_fd = open("/dev/null", O_WRONLY);
       dup2(null_fd, 1);
       dup2(null_fd, 2);
