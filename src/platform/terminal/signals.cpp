@@ -79,14 +79,27 @@ void on_continue(int) {
   wake_up();
 }
 
-void on_crash(int sig) {
+// On the way out of a crash: the terminal first (system calls only), then
+// the MIDI device, so that no note is left sounding and a recording is
+// complete. The device waits only so long for its own lock; should its sink
+// hang all the same, the alarm ends the process.
+void crash_restore() {
+  static volatile sig_atomic_t silenced = 0;
   emergency_restore();
+  if (silenced) return;
+  silenced = 1;
+  ::alarm(3);
+  if (PortDevice* device = pc::port_device()) device->shutdown();
+}
+
+void on_crash(int sig) {
+  crash_restore();
   // Whatever handled it before (the default action, or a sanitizer's report).
   ::sigaction(sig, &previous[sig], nullptr);
   ::raise(sig);
 }
 
-void on_sanitizer_death() { emergency_restore(); }
+void on_sanitizer_death() { crash_restore(); }
 
 void handle(int sig, void (*handler)(int), int flags) {
   struct sigaction sa;
