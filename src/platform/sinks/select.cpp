@@ -88,8 +88,8 @@ std::unique_ptr<MidiSink> default_sink() {
              "; choose with UDA_MIDI";
     return sink;
   }
-  notice = "no audio output or MIDI port found and " + printable(recording) +
-           " cannot be written; UDA plays to nothing; choose with UDA_MIDI";
+  notice = "no audio output or MIDI port found, and no recording can be made (" + error +
+           "); UDA plays to nothing; choose with UDA_MIDI";
   return std::make_unique<NullSink>();
 }
 
