@@ -37,6 +37,9 @@ fluid_settings_t* make_fluid_settings(double sample_rate) {
   fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
   // Channel 10 plays the drum kit, as General MIDI wants.
   fluid_settings_setstr(settings, "synth.midi-bank-select", "gm");
+  // A dry sound: pitches are easier to tell apart, and the reverb alone
+  // would cost more than half a percent of a core while nothing plays.
+  fluid_settings_setint(settings, "synth.reverb.active", 0);
   return settings;
 }
 
