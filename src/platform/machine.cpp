@@ -162,6 +162,9 @@ struct Machine {
   // Idle.
   uint64_t activity = 1, activity_at_last_poll = 0;
   uint64_t program_active_at = 0;  // last activity of the program itself or of input
+  // The hundredths of day the last two time-of-day reads returned: only a
+  // program that has seen the same hundredth twice is waiting for the next.
+  int64_t seen_hundredth[2] = {-1, -1};
   int busy_polls = 0;              // polls since the last wait
   bool busy_wait = false;          // the current wait was forced by busy polling
   uint64_t last_advance = UINT64_MAX;
@@ -528,6 +531,7 @@ void reset_state(Machine& m) {
   m.activity = 1;
   m.activity_at_last_poll = 0;
   m.program_active_at = be->now_us();
+  m.seen_hundredth[0] = m.seen_hundredth[1] = -1;
   m.busy_polls = 0;
   m.busy_wait = false;
   m.last_advance = UINT64_MAX;
@@ -793,7 +797,12 @@ void mouse_set_handler(uint16_t mask, MouseEventHandler handler) {
 DosDateTime dos_get_date_time() {
   Machine& m = M();
   poll_begin(m);
-  if (idle(m)) {
+  // Sleep until the next hundredth only when the answer would be the one
+  // the program has already had twice: a first read (the start of a delay
+  // right after another one) gets the time as it is, or the delay would
+  // start, and end, a hundredth late.
+  const int64_t hundredth = (m.start_local_us + int64_t(m.be->now_us())) / 10000;
+  if (hundredth == m.seen_hundredth[0] && hundredth == m.seen_hundredth[1] && idle(m)) {
     const uint64_t now = m.be->now_us();
     const uint64_t local = uint64_t(m.start_local_us) + now;
     const uint64_t next_hundredth = (local / 10000 + 1) * 10000 - uint64_t(m.start_local_us);
@@ -801,6 +810,8 @@ DosDateTime dos_get_date_time() {
     idle_wait(m, next_hundredth < tick ? next_hundredth : tick, WaitReason::TIME);
   }
   const int64_t local = m.start_local_us + int64_t(m.be->now_us());
+  m.seen_hundredth[1] = m.seen_hundredth[0];
+  m.seen_hundredth[0] = local / 10000;
   poll_end(m);
   const int64_t day = int64_t(US_PER_DAY);
   const int64_t days = (local >= 0 ? local : local - day + 1) / day;

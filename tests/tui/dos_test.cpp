@@ -200,6 +200,19 @@ TEST(Delay, AcrossMidnight) {
   EXPECT_EQ(dos_get_date()->day, 23);
 }
 
+// Delays one after the other, nothing else between them: each one starts on
+// the hundredth the last one ended on, so none of them lasts a hundredth
+// longer than asked.
+TEST(Delay, BackToBackDelaysLastWhatTheyAsk) {
+  Machine m;
+  delay_hundredths(1);  // now on the beginning of a hundredth
+  const uint64_t start = m.now_us();
+  delay_hundredths(10);
+  EXPECT_EQ(m.now_us() - start, 100000u);
+  for (int i = 0; i < 5; ++i) delay_hundredths(3);
+  EXPECT_EQ(m.now_us() - start, 250000u);
+}
+
 TEST(FormatGrouped, Table) {
   struct Case {
     int32_t value;
