@@ -111,7 +111,7 @@ const char* const answer_prompts[ANSWER_PROMPT_COUNT] = {
 
 HotSpot entry_spots[3] = {
     {0x07, 0x70, 21, 14, 21, 29, 21, 14, "SPACE BAR Repeat", 0, 0, HOT_DEFAULT_KEYS, 0},
-    {0x07, 0x70, 21, 36, 21, 42, 21, 36, "F1  Help", 0, 0, HOT_DEFAULT_KEYS, 0},
+    {0x07, 0x70, 21, 36, 21, 43, 21, 36, "F1  Help", 0, 0, HOT_DEFAULT_KEYS, 0},
     {0x07, 0x70, 21, 51, 21, 63, 21, 51, "ESC MAIN MENU", 0, 0, HOT_DEFAULT_KEYS, 0},
 };
 

@@ -110,7 +110,7 @@ const Click CLICKS[] = {
     {5, 73, 25}, {5, 76, 25}, {15, 73, 25}, {15, 76, 25}, {12, 72, 24}, {11, 72, 24},
     // Separations that belong to no key, the frame, and rows outside the keys.
     {12, 28, 0}, {15, 28, 0}, {4, 10, 0}, {16, 10, 0}, {3, 40, 0}, {17, 40, 0}, {10, 2, 0},
-    {10, 77, 0}, {21, 5, 0}, {21, 30, 0}, {21, 35, 0}, {21, 43, 0}, {21, 50, 0}, {21, 64, 0},
+    {10, 77, 0}, {21, 5, 0}, {21, 30, 0}, {21, 35, 0}, {21, 44, 0}, {21, 50, 0}, {21, 64, 0},
     {20, 40, 0},
 };
 
@@ -305,7 +305,7 @@ TEST_F(Entry, RepeatHelpAndEscapeByKeyAndByClick) {
       {false, KEY_SPACE, 0, 0, ANSWER_REPEAT}, {false, KEY_F1, 0, 0, ANSWER_HELP},
       {false, KEY_ESC, 0, 0, ANSWER_ESCAPE},   {true, 0, 21, 14, ANSWER_REPEAT},
       {true, 0, 21, 29, ANSWER_REPEAT},         {true, 0, 21, 36, ANSWER_HELP},
-      {true, 0, 21, 42, ANSWER_HELP},           {true, 0, 21, 51, ANSWER_ESCAPE},
+      {true, 0, 21, 43, ANSWER_HELP},           {true, 0, 21, 51, ANSWER_ESCAPE},
       {true, 0, 21, 63, ANSWER_ESCAPE},
   };
   for (const Request& r : requests) {
