@@ -168,9 +168,12 @@ void run_form(FormState* s) {
       // No field owns the click: nothing is to change until the button is
       // let go (or a key comes), so wait for that here instead of running
       // the focused field again and again, which redraws a focused button
-      // on every turn and never lets the program sit idle.
+      // on every turn and never lets the program sit idle. The release is
+      // the one that clears left_pressed: the flag is looked at after every
+      // call, so a next press that follows the release at once is left to
+      // the fields instead of being waited out as the same click.
       if (!owned) {
-        while ((mouse_poll() & 1) != 0 && key_available() == 0) {
+        while (mouse_state.left_pressed != 0 && key_available() == 0) {
         }
       }
     }
