@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int16_t WINDOW_FRAME = 4;
-constexpr int16_t CURSOR_UNDERLINE = 1, CURSOR_BLOCK = 2;
 
 const char* const OK_TEXT = CP437("≡ F10 OK ≡");
 const char* const CANCEL_TEXT = CP437("≡ ESC CANCEL ≡");
@@ -55,19 +54,6 @@ struct OptionScreen {
   void (*apply)();
 };
 
-HotSpot button(int16_t row, int16_t left, const char* text) {
-  const auto right = static_cast<int16_t>(left + static_cast<int16_t>(std::strlen(text)) - 1);
-  return HotSpot{0, 0, row, left, row, right, row, left, text, 0, 0, nullptr, 0};
-}
-
-CheckBox box(int16_t row, int16_t column, const char* label) {
-  CheckBox b;
-  b.row = row;
-  b.column = column;
-  b.label = label;
-  return b;
-}
-
 ChoiceGroup group(int16_t row, int16_t column, const char* label) {
   ChoiceGroup g;
   g.label_row = row;
@@ -77,20 +63,7 @@ ChoiceGroup group(int16_t row, int16_t column, const char* label) {
 }
 
 TextField time_field(int16_t row) {
-  TextField f;
-  f.label_row = row;
-  f.label_column = 12;
-  f.label = TIME_LABEL;
-  f.row = row;
-  f.column = 31;
-  f.width = 3;
-  f.max_length = 3;
-  f.char_class = CC_DIGITS;
-  f.buffer = duration_text;
-  f.insert = 0;
-  f.insert_cursor = CURSOR_BLOCK;
-  f.overwrite_cursor = CURSOR_UNDERLINE;
-  return f;
+  return form_text_field(row, 12, TIME_LABEL, 31, 3, 3, CC_DIGITS, duration_text);
 }
 
 // The time field's text from a setting: all four bytes cleared, then at
@@ -275,9 +248,9 @@ int16_t random_options_hook(FormState* state);
 // The three buttons on row, and their table entries from index first on.
 void buttons(HotSpot (&b)[3], int16_t row, const int16_t (&columns)[3], FormField* table, int first,
              FieldHandler hook) {
-  b[0] = button(row, columns[0], OK_TEXT);
-  b[1] = button(row, columns[1], CANCEL_TEXT);
-  b[2] = button(row, columns[2], HELP_TEXT);
+  b[0] = form_button(row, columns[0], OK_TEXT);
+  b[1] = form_button(row, columns[1], CANCEL_TEXT);
+  b[2] = form_button(row, columns[2], HELP_TEXT);
   for (int i = 0; i < 3; ++i) table[first + i] = field(KIND_HOTSPOT, &b[i], hook);
   table[first + 3] = FormField{};
 }
@@ -289,7 +262,7 @@ void build_records() {
   interval_ranges(16, {19, 31, 43, 56}, melodic_range_options);
   melodic_range_group = group(16, 12, "Range:");
   melodic_time = time_field(18);
-  melodic_reference = box(18, 49, REFERENCE_LABEL);
+  melodic_reference = form_check_box(18, 49, REFERENCE_LABEL);
   melodic_table[0] = field(KIND_CHOICE, melodic_range_options, melodic_options_hook, &melodic_range_group);
   melodic_table[1] = field(KIND_TEXT, &melodic_time, melodic_options_hook);
   melodic_table[2] = field(KIND_CHECK, &melodic_reference, melodic_options_hook);
@@ -298,7 +271,7 @@ void build_records() {
   // Harmonic intervals.
   interval_ranges(16, {20, 31, 42, 54}, harmonic_range_options);
   harmonic_range_group = group(16, 13, "Range:");
-  harmonic_reference = box(18, 13, REFERENCE_LABEL);
+  harmonic_reference = form_check_box(18, 13, REFERENCE_LABEL);
   harmonic_table[0] = field(KIND_CHOICE, harmonic_range_options, harmonic_options_hook, &harmonic_range_group);
   harmonic_table[1] = field(KIND_CHECK, &harmonic_reference, harmonic_options_hook);
   buttons(harmonic_buttons, 20, {17, 33, 53}, harmonic_table, 2, harmonic_options_hook);
@@ -306,22 +279,22 @@ void build_records() {
   // Three-note chords.
   const char* const inversions[4] = {"Root Position", "1st Inversion", "2nd Inversion", "3rd Inversion"};
   for (int i = 0; i < 6; ++i) {
-    triad_boxes[i] = box(static_cast<int16_t>(i < 3 ? 10 : 13), static_cast<int16_t>(12 + (i % 3) * 19),
+    triad_boxes[i] = form_check_box(static_cast<int16_t>(i < 3 ? 10 : 13), static_cast<int16_t>(12 + (i % 3) * 19),
                          inversions[i % 3]);
   }
-  triad_boxes[6] = box(15, 12, "Diminished Chords");
-  triad_boxes[7] = box(15, 43, "Augmented Chords");
-  triad_boxes[8] = box(17, 31, REFERENCE_LABEL);
+  triad_boxes[6] = form_check_box(15, 12, "Diminished Chords");
+  triad_boxes[7] = form_check_box(15, 43, "Augmented Chords");
+  triad_boxes[8] = form_check_box(17, 31, REFERENCE_LABEL);
   for (int i = 0; i < 9; ++i) three_note_table[i] = field(KIND_CHECK, &triad_boxes[i], three_note_options_hook);
   buttons(three_note_buttons, 19, {16, 32, 52}, three_note_table, 9, three_note_options_hook);
 
   // Four-note chords.
   for (int i = 0; i < 16; ++i) {
-    seventh_boxes[i] = box(static_cast<int16_t>(6 + (i / 4) * 3), static_cast<int16_t>(3 + (i % 4) * 19),
+    seventh_boxes[i] = form_check_box(static_cast<int16_t>(6 + (i / 4) * 3), static_cast<int16_t>(3 + (i % 4) * 19),
                            inversions[i % 4]);
   }
-  seventh_boxes[16] = box(17, 12, "Diminished Seventh Chords");
-  seventh_boxes[17] = box(17, 49, REFERENCE_LABEL);
+  seventh_boxes[16] = form_check_box(17, 12, "Diminished Seventh Chords");
+  seventh_boxes[17] = form_check_box(17, 49, REFERENCE_LABEL);
   for (int i = 0; i < 18; ++i) four_note_table[i] = field(KIND_CHECK, &seventh_boxes[i], four_note_options_hook);
   buttons(four_note_buttons, 19, {16, 32, 52}, four_note_table, 18, four_note_options_hook);
 
@@ -335,7 +308,7 @@ void build_records() {
   scale_options[2] = ChoiceOption{};
   scale_group = group(13, 12, "Scale Type:");
   random_time = time_field(15);
-  random_reference = box(15, 49, REFERENCE_LABEL);
+  random_reference = form_check_box(15, 49, REFERENCE_LABEL);
   static const char* const sizes[6] = {"4", "5", "6", "7", "8", "9"};
   for (int i = 0; i < 6; ++i) group_options[i] = ChoiceOption{17, static_cast<int16_t>(22 + i * 7), sizes[i]};
   group_options[6] = ChoiceOption{};

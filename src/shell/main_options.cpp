@@ -36,7 +36,6 @@ constexpr int MIN_CHANNEL = 1, MAX_CHANNEL = 16, MAX_PROGRAM = 128;
 constexpr int16_t TOP = 14, LEFT = 2, BOTTOM = 22, RIGHT = 77;
 constexpr int16_t WINDOW_FRAME = 3;
 constexpr uint16_t PATH_UPPER = CC_PATH | CC_UPPER;
-constexpr int16_t CURSOR_UNDERLINE = 1, CURSOR_BLOCK = 2;
 
 // Value holders.
 char name_text[LOG_FILENAME_SIZE];
@@ -44,37 +43,6 @@ char channel_text[3];
 char program_text[4];
 
 uint8_t save_buffer[save_buffer_size(BOTTOM - TOP + 2, RIGHT - LEFT + 2)];
-
-CheckBox make_box(int16_t row, int16_t column, const char* label) {
-  CheckBox box;
-  box.row = row;
-  box.column = column;
-  box.label = label;
-  return box;
-}
-
-TextField make_text(int16_t label_row, int16_t label_column, const char* label, int16_t column,
-                    int16_t width, int16_t max_length, uint16_t char_class, char* buffer) {
-  TextField field;
-  field.label_row = label_row;
-  field.label_column = label_column;
-  field.label = label;
-  field.row = label_row;
-  field.column = column;
-  field.width = width;
-  field.max_length = max_length;
-  field.char_class = char_class;
-  field.buffer = buffer;
-  field.insert = 0;
-  field.insert_cursor = CURSOR_BLOCK;
-  field.overwrite_cursor = CURSOR_UNDERLINE;
-  return field;
-}
-
-HotSpot make_button(int16_t row, int16_t left, const char* text) {
-  const auto right = static_cast<int16_t>(left + std::strlen(text) - 1);
-  return HotSpot{0, 0, row, left, row, right, row, left, text, 0, 0, nullptr, 0};
-}
 
 CheckBox log_box;
 TextField name_field;
@@ -87,15 +55,15 @@ HotSpot help_button;
 FormField table[FIELD_COUNT + 1];
 
 void build_records() {
-  log_box = make_box(15, 5, "Create LOG file");
-  name_field = make_text(17, 5, "Filename:", 15, 61, LOG_FILENAME_SIZE - 1, PATH_UPPER, name_text);
-  thru_box = make_box(19, 5, "MIDI Thru On");
-  channel_field = make_text(19, 23, "MIDI Channel    (1-16)", 36, 2, 2, CC_DIGITS, channel_text);
+  log_box = form_check_box(15, 5, "Create LOG file");
+  name_field = form_text_field(17, 5, "Filename:", 15, 61, LOG_FILENAME_SIZE - 1, PATH_UPPER, name_text);
+  thru_box = form_check_box(19, 5, "MIDI Thru On");
+  channel_field = form_text_field(19, 23, "MIDI Channel    (1-16)", 36, 2, 2, CC_DIGITS, channel_text);
   program_field =
-      make_text(19, 47, "Program     (1-128 0=default)", 55, 3, 3, CC_DIGITS, program_text);
-  ok_button = make_button(21, 18, CP437("≡ F10 OK ≡"));
-  cancel_button = make_button(21, 34, CP437("≡ ESC CANCEL ≡"));
-  help_button = make_button(21, 54, CP437("≡ F1 HELP ≡"));
+      form_text_field(19, 47, "Program     (1-128 0=default)", 55, 3, 3, CC_DIGITS, program_text);
+  ok_button = form_button(21, 18, CP437("≡ F10 OK ≡"));
+  cancel_button = form_button(21, 34, CP437("≡ ESC CANCEL ≡"));
+  help_button = form_button(21, 54, CP437("≡ F1 HELP ≡"));
   void* records[FIELD_COUNT] = {&log_box,       &name_field, &thru_box,      &channel_field,
                                 &program_field, &ok_button,  &cancel_button, &help_button};
   constexpr int16_t KINDS[FIELD_COUNT] = {KIND_CHECK, KIND_TEXT,    KIND_CHECK,   KIND_TEXT,

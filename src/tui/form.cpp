@@ -1,5 +1,7 @@
 #include "tui/form.h"
 
+#include <cstring>
+
 #include "tui/check_box.h"
 #include "tui/pick_list.h"
 #include "tui/screen.h"
@@ -304,3 +306,36 @@ int16_t form_help_handler(FormState* s, const int16_t* pages, int16_t help_butto
 }
 
 void form_state_reset() { user_field = nullptr; }
+
+HotSpot form_button(int16_t row, int16_t left, const char* text) {
+  const auto right = static_cast<int16_t>(left + static_cast<int16_t>(std::strlen(text)) - 1);
+  return HotSpot{0, 0, row, left, row, right, row, left, text, 0, 0, nullptr, 0};
+}
+
+CheckBox form_check_box(int16_t row, int16_t column, const char* label) {
+  CheckBox box;
+  box.row = row;
+  box.column = column;
+  box.label = label;
+  return box;
+}
+
+TextField form_text_field(int16_t label_row, int16_t label_column, const char* label,
+                          int16_t column, int16_t width, int16_t max_length, uint16_t char_class,
+                          char* buffer) {
+  constexpr int16_t CURSOR_UNDERLINE = 1, CURSOR_BLOCK = 2;
+  TextField field;
+  field.label_row = label_row;
+  field.label_column = label_column;
+  field.label = label;
+  field.row = label_row;
+  field.column = column;
+  field.width = width;
+  field.max_length = max_length;
+  field.char_class = char_class;
+  field.buffer = buffer;
+  field.insert = 0;
+  field.insert_cursor = CURSOR_BLOCK;
+  field.overwrite_cursor = CURSOR_UNDERLINE;
+  return field;
+}

@@ -9,6 +9,8 @@
 #include "tui/input.h"
 
 struct FormState;
+struct CheckBox;
+struct TextField;
 
 // Decides after every field run where the focus goes: one of the NAV_* answers.
 using FieldHandler = int16_t (*)(FormState* state);
@@ -79,6 +81,16 @@ using HelpViewer = void (*)(int16_t page);
 // field, and ENTER on it (or F10) shows the help button's own page.
 int16_t form_help_handler(FormState* state, const int16_t* pages, int16_t help_button,
                           HelpViewer show);
+
+// A push button on one row: text at (row, left), sensitive up to its last letter.
+HotSpot form_button(int16_t row, int16_t left, const char* text);
+// A check box at (row, column), unchecked, with the default keys.
+CheckBox form_check_box(int16_t row, int16_t column, const char* label);
+// A one-row text field: label at (label_row, label_column), input area from
+// column on the same row, overwrite mode, block cursor inserting, underline overwriting.
+TextField form_text_field(int16_t label_row, int16_t label_column, const char* label,
+                          int16_t column, int16_t width, int16_t max_length, uint16_t char_class,
+                          char* buffer);
 
 // Puts this module's state back to its load-time values (no user field).
 void form_state_reset();

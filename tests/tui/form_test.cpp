@@ -50,30 +50,13 @@ HotSpot button(int16_t row, int16_t left, const char* text) {
   return h;
 }
 
-TextField text(int16_t row, int16_t label_column, const char* label, int16_t column, int16_t width,
-               int16_t max_length, uint16_t char_class, char* buffer) {
-  TextField t{};
-  t.label_row = t.row = row;
-  t.label_column = label_column;
-  t.label = label;
-  t.column = column;
-  t.width = width;
-  t.max_length = max_length;
-  t.char_class = char_class;
-  t.buffer = buffer;
-  t.insert = 0;
-  t.insert_cursor = 2;
-  t.overwrite_cursor = 1;
-  return t;
-}
-
 // A member record edited in a window: name, age, member box, size choice and
 // the three buttons OK, CANCEL and HELP.
 struct DemoForm {
   char name[31] = {};
   char age[4] = {};
-  TextField name_field = text(5, 8, "Name:", 16, 20, 30, CC_LETTERS | CC_PUNCT, name);
-  TextField age_field = text(7, 8, "Age:", 16, 3, 3, CC_DIGITS, age);
+  TextField name_field = form_text_field(5, 8, "Name:", 16, 20, 30, CC_LETTERS | CC_PUNCT, name);
+  TextField age_field = form_text_field(7, 8, "Age:", 16, 3, 3, CC_DIGITS, age);
   CheckBox member{0, 9, 8, 0, "Member", nullptr, 0};
   ChoiceOption sizes[4] = {{11, 16, "Small"}, {11, 28, "Medium"}, {11, 41, "Large"}, {0, 0, nullptr}};
   ChoiceGroup size{0, 11, 8, "Size:", nullptr, 0, 0, 0};
