@@ -12,16 +12,7 @@
 
 namespace {
 
-using pc::headless::Machine;
-using session::Act;
-using session::Kind;
-using session::Note;
-using session::notes_of;
-using session::notes_text;
-using session::Turn;
-using session::User;
-
-bool has(const std::vector<int>& v, int k) { return std::find(v.begin(), v.end(), k) != v.end(); }
+using namespace session;
 
 // "+a +b +c" / "-a -b -c" for a chord.
 std::string all_on(const std::vector<int>& c) {
@@ -32,11 +23,6 @@ std::string all_on(const std::vector<int>& c) {
 std::string all_off(const std::vector<int>& c) {
   std::string s;
   for (int k : c) s += (s.empty() ? "-" : " -") + std::to_string(k);
-  return s;
-}
-std::string join(std::initializer_list<std::string> parts) {
-  std::string s;
-  for (const std::string& p : parts) s += (s.empty() || p.empty() ? "" : " ") + p;
   return s;
 }
 
@@ -75,8 +61,6 @@ int prompt_number(const std::string& p) {
   return -1;
 }
 
-long hundredths(uint64_t from, uint64_t to) { return static_cast<long>((to - from + 5000) / 10000); }
-
 TEST(ThreeNotes, AnsweredEveryWay) {
   Machine m;
   User user(m, Kind::CHORD, 3);
@@ -103,18 +87,18 @@ TEST(ThreeNotes, AnsweredEveryWay) {
     EXPECT_LE(chord[0], 13);
   }
   std::string e;
-  e = join({all_on(c[0]), all_off(c[0])});
+  e = seq({all_on(c[0]), all_off(c[0])});
   // YES: the chord is switched off and struck again.
-  e = join({e, all_on(c[1]), all_off(c[1]), all_on(c[1]), all_off(c[1])});
+  e = seq({e, all_on(c[1]), all_off(c[1]), all_on(c[1]), all_off(c[1])});
   // NO on the middle note: struck again without an off, the top note asked.
-  e = join({e, all_on(c[2]), all_on(c[2]), all_off(c[2])});
+  e = seq({e, all_on(c[2]), all_on(c[2]), all_off(c[2])});
   // NO on the top note: off, struck and shown for a second, off; then off
   // again as the chord is done.
-  e = join({e, all_on(c[3]), all_off(c[3]), all_on(c[3]), all_off(c[3]), all_off(c[3])});
+  e = seq({e, all_on(c[3]), all_off(c[3]), all_on(c[3]), all_off(c[3]), all_off(c[3])});
   // SPACE strikes it again; help switches it off, then it is struck again.
-  e = join({e, all_on(c[4]), all_on(c[4]), all_off(c[4]), all_on(c[4]), all_off(c[4])});
+  e = seq({e, all_on(c[4]), all_on(c[4]), all_off(c[4]), all_on(c[4]), all_off(c[4])});
   // ESC switches it off.
-  e = join({e, all_on(c[5]), all_off(c[5])});
+  e = seq({e, all_on(c[5]), all_off(c[5])});
   const std::vector<Note> notes = notes_of(m);
   EXPECT_EQ(notes_text(notes), e);
   for (size_t i = 0; i < notes.size(); i += 3) {
@@ -209,7 +193,7 @@ TEST(FourNotes, DiminishedSeventhsAndTheTopNoteGivenUp) {
     EXPECT_EQ(steps(chord), (std::array<int, 3>{3, 3, 3}));
     EXPECT_LE(chord[0], 13);
   }
-  const std::string e = join({all_on(c[0]), all_off(c[0]), all_on(c[1]), all_off(c[1]), all_on(c[1]),
+  const std::string e = seq({all_on(c[0]), all_off(c[0]), all_on(c[1]), all_off(c[1]), all_on(c[1]),
                               all_off(c[1]), all_off(c[1]), all_on(c[2]), all_off(c[2])});
   EXPECT_EQ(notes_text(notes_of(m)), e);
   EXPECT_EQ(user.turns()[8].retry_text, "Wrong fourth note|Retry?");

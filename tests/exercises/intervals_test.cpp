@@ -12,17 +12,7 @@
 
 namespace {
 
-using pc::headless::Machine;
-using session::Act;
-using session::Kind;
-using session::Note;
-using session::notes_of;
-using session::notes_text;
-using session::off;
-using session::on;
-using session::seq;
-using session::Turn;
-using session::User;
+using namespace session;
 
 constexpr uint64_t HUNDREDTH = 10000;  // microseconds
 
@@ -40,8 +30,6 @@ long gap(const Note& a, const Note& b) {
     EXPECT_LE(a_, static_cast<long>(expected) + 2);         \
   } while (0)
 
-long hundredths(uint64_t from, uint64_t to) { return static_cast<long>((to - from + HUNDREDTH / 2) / HUNDREDTH); }
-
 // Every note message is on channel 1 at velocity 127.
 void expect_plain_notes(const std::vector<Note>& notes) {
   for (const Note& n : notes) {
@@ -51,8 +39,6 @@ void expect_plain_notes(const std::vector<Note>& notes) {
     EXPECT_LE(n.key, 25);
   }
 }
-
-bool has(const std::vector<int>& v, int k) { return std::find(v.begin(), v.end(), k) != v.end(); }
 
 const std::string SECOND_PROMPT = "Use arrow keys or mouse to select second note";
 const std::string FIRST_PROMPT = "Use arrow keys or mouse to select first note";

@@ -12,18 +12,7 @@
 
 namespace {
 
-using pc::headless::Machine;
-using session::Act;
-using session::Kind;
-using session::Note;
-using session::notes_of;
-using session::notes_text;
-using session::Turn;
-using session::User;
-
-bool has(const std::vector<int>& v, int k) { return std::find(v.begin(), v.end(), k) != v.end(); }
-
-long hundredths(uint64_t from, uint64_t to) { return static_cast<long>((to - from + 5000) / 10000); }
+using namespace session;
 
 // "+a -a +b -b ...": a group played note after note.
 std::string played(const std::vector<int>& g) {
@@ -32,11 +21,6 @@ std::string played(const std::vector<int>& g) {
     if (!s.empty()) s += ' ';
     s += "+" + std::to_string(k) + " -" + std::to_string(k);
   }
-  return s;
-}
-std::string join(std::initializer_list<std::string> parts) {
-  std::string s;
-  for (const std::string& p : parts) s += (s.empty() || p.empty() ? "" : " ") + p;
   return s;
 }
 
@@ -101,10 +85,10 @@ TEST(RandomNotes, GroupsOfFourWithTheReference) {
   }
   std::string e;
   e = played(g[0]);
-  e = join({e, played(g[1]), played(g[1])});                 // YES: played again
-  e = join({e, played(g[2]), played(g[2])});                 // NO on a middle note: again
-  e = join({e, played(g[3]), played(g[3])});                 // NO on the last: the demonstration
-  e = join({e, played(g[4]), played(g[4])});                 // help: played again
+  e = seq({e, played(g[1]), played(g[1])});                 // YES: played again
+  e = seq({e, played(g[2]), played(g[2])});                 // NO on a middle note: again
+  e = seq({e, played(g[3]), played(g[3])});                 // NO on the last: the demonstration
+  e = seq({e, played(g[4]), played(g[4])});                 // help: played again
   const std::vector<Note> notes = notes_of(m);
   EXPECT_EQ(notes_text(notes), e);
   // Each note sounds for the note duration and the next follows at once.

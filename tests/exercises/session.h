@@ -348,6 +348,12 @@ inline std::string seq(std::initializer_list<std::string> parts) {
   return s;
 }
 
+// Whether key k is among v.
+inline bool has(const std::vector<int>& v, int k) { return std::find(v.begin(), v.end(), k) != v.end(); }
+
+// The time from one capture point to another in hundredths, rounded.
+inline long hundredths(uint64_t from, uint64_t to) { return static_cast<long>((to - from + 5000) / 10000); }
+
 // The cells of the exercise screen's figures.
 inline std::string score_text(const Machine& m) { return m.text(SCORE_ROW, SCORE_COLUMN, SCORE_WIDTH); }
 inline std::string retry_text(const Machine& m) { return m.text(SCORE_ROW, RETRY_COLUMN, RETRY_WIDTH); }
