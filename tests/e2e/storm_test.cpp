@@ -60,18 +60,6 @@ const KeyCode COMMON_KEYS[] = {
 };
 const char PRINTABLE[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ .,;-_=+*!#$%()[]{}<>?|\"'~`^&@";
 
-// Scan codes of the printable characters, as a US keyboard gives them.
-KeyCode ascii_key(char c) {
-  static const char* const rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
-  static const char* const shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
-  static const int first_scan[] = {0x02, 0x10, 0x1E, 0x2B};
-  int scan = c == ' ' ? 0x39 : 0;
-  for (int r = 0; r < 4 && scan == 0; ++r)
-    for (int i = 0; rows[r][i] != 0; ++i)
-      if (rows[r][i] == c || shifted[r][i] == c) scan = first_scan[r] + i;
-  return static_cast<KeyCode>(scan << 8 | static_cast<uint8_t>(c));
-}
-
 // A key as a user (or a cat on the keyboard) might press it. Never a path
 // separator: typed into the log name it would send the log outside the
 // test's own directory.
@@ -83,7 +71,7 @@ KeyCode random_key(Rng& rng) {
       case 1:
       case 2: k = COMMON_KEYS[rng.below(sizeof COMMON_KEYS / sizeof COMMON_KEYS[0])]; break;
       case 3:
-      case 4: k = ascii_key(PRINTABLE[rng.below(sizeof PRINTABLE - 1)]); break;
+      case 4: k = pc::headless::key_code(PRINTABLE[rng.below(sizeof PRINTABLE - 1)]); break;
       case 5: k = static_cast<KeyCode>(rng.below(0x100) << 8); break;  // function, Alt
       case 6: k = static_cast<KeyCode>(0x80 + rng.below(0x80)); break;  // code page 437 letters
       default: k = static_cast<KeyCode>(rng.below(0x10000)); break;

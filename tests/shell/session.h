@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "keys_of.h"
 #include "platform/headless/headless.h"
 #include "shell/program.h"
 
@@ -36,22 +37,6 @@ inline std::function<void()> keep_text(pc::headless::Machine& m, int row, int co
   return [&m, row, column, length, &out] { out = m.text(row, column, length); };
 }
 
-// The keys of a printable ASCII text, with their scan codes.
-inline std::vector<uint16_t> keys_of(const std::string& text) {
-  static const char* rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
-  static const char* shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
-  static const int first_scan[] = {0x02, 0x10, 0x1E, 0x2B};
-  std::vector<uint16_t> codes;
-  for (char c : text) {
-    uint16_t scan = c == ' ' ? 0x39 : 0;
-    for (int r = 0; r < 4 && scan == 0; ++r) {
-      for (int i = 0; rows[r][i] != 0; ++i) {
-        if (rows[r][i] == c || shifted[r][i] == c) scan = static_cast<uint16_t>(first_scan[r] + i);
-      }
-    }
-    codes.push_back(static_cast<uint16_t>(scan << 8 | static_cast<uint8_t>(c)));
-  }
-  return codes;
-}
+using typing::keys_of;
 
 }  // namespace session

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "field_session.h"
 #include "platform/headless/headless.h"
 #include "platform/pc.h"
 #include "tui/input.h"
@@ -21,27 +22,6 @@
 using pc::headless::Machine;
 
 namespace {
-
-// Runs body on m with the text screen and the mouse driver set up.
-void run_on(Machine& m, const std::function<void()>& body) {
-  m.run([&] {
-    set_text_mode();
-    mouse_start(1);
-    body();
-  });
-}
-
-// The key code of a printable ASCII character, with its scan code.
-KeyCode ascii_key(char c) {
-  static const char* const rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
-  static const char* const shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
-  static const int first_scan[] = {0x02, 0x10, 0x1E, 0x2B};
-  int scan = c == ' ' ? 0x39 : 0;
-  for (int r = 0; r < 4 && scan == 0; ++r)
-    for (int i = 0; rows[r][i] != 0; ++i)
-      if (rows[r][i] == c || shifted[r][i] == c) scan = first_scan[r] + i;
-  return static_cast<KeyCode>(scan << 8 | static_cast<uint8_t>(c));
-}
 
 constexpr int GUARD = 16;
 constexpr int CAPACITY = 200;
@@ -173,7 +153,7 @@ KeyCode random_key(Rng& rng) {
     case 0:
     case 1: {  // printable ASCII with its scan code
       char c = static_cast<char>(0x20 + rng.below(0x5F));
-      return ascii_key(c);
+      return pc::headless::key_code(c);
     }
     case 2: return EDIT_KEYS[rng.below(sizeof EDIT_KEYS / sizeof EDIT_KEYS[0])];
     case 3: return static_cast<KeyCode>(rng.below(0x10000));
@@ -195,7 +175,7 @@ std::vector<uint8_t> memory_but_row(int row) {
 // Random keys and the field's own messages, straight into text_field.
 TEST(FuzzTextField, RandomKeysKeepTheTextInsideItsBuffer) {
   Machine m;
-  run_on(m, [] {
+  field_session::run(m, [] {
     for (uint32_t seed = 1; seed <= 4000; ++seed) {
       Rng rng(seed);
       Fuzzed z(rng);
@@ -272,7 +252,7 @@ TEST(FuzzTextField, RunsWithRandomKeysAndClicks) {
       m.script().call([&, step] { check(step); });
     }
     m.script().call([] { pc::exit(0); });
-    run_on(m, [&] {
+    field_session::run(m, [&] {
       for (;;) {
         text_field(FM_RUN, &z.f);
         // A form clears the press it has acted on, as the form engine does.
@@ -288,7 +268,7 @@ TEST(FuzzTextField, RunsWithRandomKeysAndClicks) {
 // delimiters skipped forward past the last character, one past max_length.
 TEST(FuzzTextField, WordLeftOnAFullTextEndingInDelimitersStaysOnItsLastCharacter) {
   Machine m;
-  run_on(m, [&m] {
+  field_session::run(m, [&m] {
     char buffer[8] = "ab..";
     TextField f{};
     f.row = 3;

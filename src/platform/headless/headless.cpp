@@ -61,6 +61,8 @@ uint8_t scan_code(char c) {
   return c == ' ' ? 0x39 : 0;
 }
 
+}  // namespace
+
 uint16_t key_code(char c) {
   switch (c) {
     case '\r':
@@ -71,6 +73,8 @@ uint16_t key_code(char c) {
     default: return uint16_t(scan_code(c) << 8 | static_cast<unsigned char>(c));
   }
 }
+
+namespace {
 
 bool same_name(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;

@@ -59,6 +59,10 @@ enum class FaultKind : uint8_t {
   VANISHED,   // the medium is gone (critical error: drive not ready)
 };
 
+// The BIOS key code of a character: printable ASCII with its US-keyboard scan
+// code; CR or LF, TAB, BACKSPACE and ESC as their keys.
+uint16_t key_code(char c);
+
 class Script {
  public:
   Script& key(uint16_t code);                // one BIOS key code
