@@ -27,6 +27,13 @@ void count_right(ExerciseStats& stats, int key) {
   mark_key(key);
 }
 
+// A new question: the last pair's keys no longer shown, a new pair chosen.
+void next_pair(int& first, int& second, int width) {
+  unmark_key(first);
+  unmark_key(second);
+  choose_interval_pair(first, second, width);
+}
+
 // The two keys of a harmonic interval, in the order they were chosen.
 void both_on(int first, int second) {
   note_on(first);
@@ -51,9 +58,7 @@ void run_melodic_intervals() {
   bool first_done = false;
   for (;;) {
     if (answer != ANSWER_REPEAT) {
-      unmark_key(first);
-      unmark_key(second);
-      choose_interval_pair(first, second, width);
+      next_pair(first, second, width);
       first_done = false;
     }
     // The first note: sounded, then shown or asked until it is dealt with.
@@ -134,9 +139,7 @@ void run_harmonic_intervals() {
   bool first_done = false;
   for (;;) {
     if (answer != ANSWER_REPEAT) {
-      unmark_key(first);
-      unmark_key(second);
-      choose_interval_pair(first, second, width);
+      next_pair(first, second, width);
       first_done = false;
     }
     // The first key chosen is the lower note when the interval rises.
