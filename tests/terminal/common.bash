@@ -148,3 +148,18 @@ assert_restored() {
   wait_for_flag mouse_sgr_flag 0
   wait_for_flag cursor_flag 1
 }
+
+# F9 opens the About box and ESC closes it: the program answers keys.
+about_opens_and_closes() {
+  keys F9
+  wait_for_text "╡About UDA╞"
+  keys Escape
+  wait_for_no_text "╡About UDA╞"
+}
+
+# ESC on the main screen ends the program with 0 and gives the terminal back.
+quit_from_main_screen() {
+  keys Escape
+  wait_for_exit 0
+  assert_restored
+}

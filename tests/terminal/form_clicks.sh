@@ -27,7 +27,5 @@ wait_for_text "Filename: UDA.LXG"
 
 keys Escape
 wait_for_text "LOG: OFF       FILENAME: UDA.LOG"
-keys Escape
-wait_for_exit 0
-assert_restored
+quit_from_main_screen
 echo PASS

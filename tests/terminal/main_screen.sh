@@ -17,8 +17,6 @@ line=$(printf '═%.0s' $(seq 78))
 [ "$(screen_text | sed -n 1p)" = "╒${line}╕" ] || fail "top border"
 [ "$(screen_text | sed -n 25p)" = "╘${line}╛" ] || fail "bottom border"
 
-keys Escape
-wait_for_exit 0
-assert_restored
+quit_from_main_screen
 [ "$(stat -c %s "$WORK/UDA.INI" 2>/dev/null)" = 172 ] || fail "no settings file written at exit"
 echo PASS

@@ -18,12 +18,7 @@ wait_for_no_text "Main Screen Help"
 
 # A click on the frame does nothing; the program still answers keys.
 click 0 0
-keys F9
-wait_for_text "╡About UDA╞"
-keys Escape
-wait_for_no_text "╡About UDA╞"
+about_opens_and_closes
 
-keys Escape
-wait_for_exit 0
-assert_restored
+quit_from_main_screen
 echo PASS

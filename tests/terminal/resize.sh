@@ -17,11 +17,6 @@ screen_lacks "╡About UDA╞" || fail "a key typed while too small reached the 
 
 t resize-window -t "$SESSION" -x 80 -y 25
 wait_for_text "« UDA Version 2.0 »"
-keys F9
-wait_for_text "╡About UDA╞"
-keys Escape
-wait_for_no_text "╡About UDA╞"
-keys Escape
-wait_for_exit 0
-assert_restored
+about_opens_and_closes
+quit_from_main_screen
 echo PASS

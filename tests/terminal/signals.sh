@@ -28,13 +28,8 @@ start_uda
 wait_for_main_screen
 kill -INT "$(uda_pid)"
 keys C-c
-keys F9
-wait_for_text "╡About UDA╞"
-keys Escape
-wait_for_no_text "╡About UDA╞"
-keys Escape
-wait_for_exit 0
-assert_restored
+about_opens_and_closes
+quit_from_main_screen
 t kill-server
 echo "ok SIGINT and Ctrl-C"
 

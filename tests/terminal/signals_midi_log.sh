@@ -140,9 +140,7 @@ keys Escape
 wait_for_text "Press any key"
 keys Escape
 wait_for_main_screen
-keys Escape
-wait_for_exit 0
-assert_restored
+quit_from_main_screen
 notes=$(check_midi "$WORK/session.mid") || fail "SIGINT: the MIDI file"
 [ "$notes" -ge 2 ] || fail "SIGINT: the question was not played"
 check_log ended || fail "SIGINT: the log"

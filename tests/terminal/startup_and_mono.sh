@@ -17,7 +17,5 @@ if t capture-pane -p -e -t "$SESSION" | grep -qE $'\e''\[([0-9;]*;)?(3[0-8]|4[0-
   fail "colours on a monochrome display"
 fi
 t capture-pane -p -e -t "$SESSION" | grep -qE $'\e''\[([0-9;]*;)?(1|7)(;[0-9;]*)?m' || fail "no bold or reverse cells"
-keys Escape
-wait_for_exit 0
-assert_restored
+quit_from_main_screen
 echo PASS

@@ -11,19 +11,14 @@ for term in xterm-256color tmux-256color screen-256color no-such-terminal dumb; 
   wait_for_text "Main Screen Help"
   keys Escape
   wait_for_no_text "Main Screen Help"
-  keys F9
-  wait_for_text "╡About UDA╞"
-  keys Escape
-  wait_for_no_text "╡About UDA╞"
+  about_opens_and_closes
   # Keys the main screen does not use are taken and do nothing.
   keys Home End C-Left a Tab BTab
   keys F1
   wait_for_text "Main Screen Help"
   keys Escape
   wait_for_no_text "Main Screen Help"
-  keys Escape
-  wait_for_exit 0
-  assert_restored
+  quit_from_main_screen
   t kill-server
   echo "ok $term"
 done
