@@ -12,7 +12,10 @@ command -v tmux >/dev/null || { echo "tmux is needed" >&2; exit 1; }
 # A private tmux server and a private directory (the program writes its
 # settings beside itself, and the MIDI recording, there).
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/uda-term.XXXXXX")
-SOCKET="uda-test-$$"
+# Every start gets a server of its own: a new session on the socket of a
+# server just killed can reach that server while it exits and fail.
+SOCKET="uda-test-$$-0"
+STARTS=0
 SESSION=uda
 cp "$UDA_BINARY" "$WORK/uda"
 
@@ -22,7 +25,11 @@ TIMEOUT=${UDA_TEST_TIMEOUT:-30}
 t() { tmux -L "$SOCKET" "$@"; }
 
 cleanup() {
-  t kill-server 2>/dev/null
+  local i
+  for ((i = 0; i <= STARTS; i++)); do
+    tmux -L "uda-test-$$-$i" kill-server 2>/dev/null
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/uda-test-$$-$i"
+  done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -42,6 +49,8 @@ fail() {
 # touching the terminal, so what the program left behind can be read.
 start_uda() {
   local env="UDA_MIDI=smf:$WORK/session.mid $*"
+  STARTS=$((STARTS + 1))
+  SOCKET="uda-test-$$-$STARTS"
   t -f /dev/null new-session -d -s "$SESSION" -x 80 -y 25 \
     "cd '$WORK' && env $env ./uda; echo EXIT:\$? > '$WORK/exit'; exec sleep 100000"
   t set-option -t "$SESSION" window-size manual >/dev/null
