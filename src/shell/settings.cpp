@@ -72,6 +72,15 @@ constexpr int MIN_PROGRAM = 0, MAX_PROGRAM = 128;
 
 char path_buffer[SETTINGS_PATH_SIZE];
 
+// The result of the last load when a settings file was there but could not
+// be read (a hard error, a refused read); 0 otherwise. The save then keeps
+// that file rather than replace the user's settings with the defaults.
+int16_t unread_file_error = 0;
+
+// A file that is missing, or too long to be a settings record, is replaced
+// at exit; any other failure means a file is there that was not read.
+bool file_left_unread(int16_t result) { return result != 0 && result != 2 && result != 3 && result != 255; }
+
 uint16_t word_at(int offset) {
   return static_cast<uint16_t>(settings.bytes[offset] | (settings.bytes[offset + 1] << 8));
 }
@@ -159,11 +168,13 @@ int16_t settings_load() {
   uint16_t size = SETTINGS_SIZE;
   int16_t result = file_read_whole(path_buffer, read.bytes, &size);
   if (result == 0) settings = read;
+  unread_file_error = file_left_unread(result) ? result : 0;
   settings_sanitize();
   return result;
 }
 
 int16_t settings_save() {
+  if (unread_file_error != 0) return unread_file_error;
   char new_path[SETTINGS_PATH_SIZE];
   if (!sibling_path(SETTINGS_NEW_NAME, new_path, sizeof new_path)) {
     return file_write_whole(path_buffer, settings.bytes, SETTINGS_SIZE);
@@ -176,5 +187,6 @@ int16_t settings_save() {
 
 void settings_state_reset() {
   settings = DEFAULTS;
+  unread_file_error = 0;
   std::memset(path_buffer, 0, sizeof path_buffer);
 }

@@ -72,7 +72,9 @@ void settings_sanitize();
 int16_t settings_load();
 // Writes the whole record to settings_path(); returns 0 or a file error code.
 // The record goes to a file beside it first, which then replaces the old
-// one, so the previous file survives a failed write.
+// one, so the previous file survives a failed write. A file that was there at
+// start-up but could not be read is kept as it is (the load's error is
+// returned), so a passing disk fault never costs the user's settings.
 int16_t settings_save();
 // The name the record is written to before it replaces the settings file.
 constexpr const char* SETTINGS_NEW_NAME = "UDA.NEW";
