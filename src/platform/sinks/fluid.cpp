@@ -45,6 +45,13 @@ fluid_settings_t* make_fluid_settings(double sample_rate) {
 
 std::unique_ptr<Fluid> open_fluid(fluid_settings_t* settings, const std::string& soundfont,
                                   std::string& error) {
+  std::unique_ptr<Fluid> fluid = start_fluid(settings, soundfont, error);
+  if (!fluid || !load_soundfont(*fluid, soundfont, error)) return nullptr;
+  return fluid;
+}
+
+std::unique_ptr<Fluid> start_fluid(fluid_settings_t* settings, const std::string& soundfont,
+                                   std::string& error) {
   auto fluid = std::make_unique<Fluid>();
   fluid->settings = settings;
   if (settings == nullptr) {
@@ -61,11 +68,13 @@ std::unique_ptr<Fluid> open_fluid(fluid_settings_t* settings, const std::string&
     error = "the synthesizer could not be started";
     return nullptr;
   }
-  if (fluid_synth_sfload(fluid->synth, soundfont.c_str(), 1) == FLUID_FAILED) {
-    error = "soundfont " + soundfont + " could not be loaded";
-    return nullptr;
-  }
   return fluid;
+}
+
+bool load_soundfont(Fluid& fluid, const std::string& soundfont, std::string& error) {
+  if (fluid_synth_sfload(fluid.synth, soundfont.c_str(), 1) != FLUID_FAILED) return true;
+  error = "soundfont " + soundfont + " could not be loaded";
+  return false;
 }
 
 void fluid_play(fluid_synth_t* synth, const MidiMessage& m) {

@@ -32,6 +32,12 @@ fluid_settings_t* make_fluid_settings(double sample_rate);
 // soundfont; nullptr and a one-line reason in error when that fails.
 std::unique_ptr<Fluid> open_fluid(fluid_settings_t* settings, const std::string& soundfont,
                                   std::string& error);
+// The two halves of open_fluid: the synthesizer without sounds (the
+// soundfont file must exist), then the soundfont; false and a reason when
+// the load fails.
+std::unique_ptr<Fluid> start_fluid(fluid_settings_t* settings, const std::string& soundfont,
+                                   std::string& error);
+bool load_soundfont(Fluid& fluid, const std::string& soundfont, std::string& error);
 
 // Plays one channel message into the synthesizer.
 void fluid_play(fluid_synth_t* synth, const MidiMessage& message);

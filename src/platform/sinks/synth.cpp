@@ -51,13 +51,21 @@ std::unique_ptr<MidiSink> make_synth_sink(std::string& error) {
     fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
     fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "music");
   }
+  // The audio output is opened before the soundfont is loaded: on a machine
+  // without sound every driver fails in a few milliseconds, and the load
+  // (the longest step) is then not spent for nothing.
   const std::string soundfont = soundfont_path();
-  std::unique_ptr<Fluid> fluid = open_fluid(settings, soundfont, error);
+  std::unique_ptr<Fluid> fluid = start_fluid(settings, soundfont, error);
   if (!fluid) return nullptr;
   for (const char* name : AUDIO_DRIVERS) {
     if (fluid_settings_setstr(fluid->settings, "audio.driver", name) != FLUID_OK) continue;
     fluid_audio_driver_t* driver = new_fluid_audio_driver(fluid->settings, fluid->synth);
-    if (driver != nullptr) return std::make_unique<SynthSink>(std::move(fluid), driver);
+    if (driver == nullptr) continue;
+    if (!load_soundfont(*fluid, soundfont, error)) {
+      delete_fluid_audio_driver(driver);
+      return nullptr;
+    }
+    return std::make_unique<SynthSink>(std::move(fluid), driver);
   }
   error = "no audio output could be opened for the synthesizer";
   return nullptr;
