@@ -24,6 +24,7 @@
 #include "log/log.h"
 #include "platform/headless/headless.h"
 #include "platform/pc.h"
+#include "rng.h"
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "tui/input.h"
@@ -37,16 +38,6 @@ using pc::headless::Options;
 constexpr int TOTAL_STEPS = 1'000'000;
 constexpr int CHUNKS = 40;
 constexpr int CHUNK_STEPS = TOTAL_STEPS / CHUNKS;
-
-class Rng {
- public:
-  explicit Rng(uint32_t seed) : rng_(seed) {}
-  uint32_t below(uint32_t n) { return static_cast<uint32_t>(rng_() % n); }
-  bool one_in(uint32_t n) { return below(n) == 0; }
-
- private:
-  std::mt19937 rng_;
-};
 
 // ---- What the user presses ----------------------------------------------------
 

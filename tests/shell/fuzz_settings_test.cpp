@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "rng.h"
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "tui/input.h"
@@ -20,15 +21,6 @@
 namespace {
 
 using pc::headless::Machine;
-
-class Rng {
- public:
-  explicit Rng(uint32_t seed) : rng_(seed) {}
-  uint32_t below(uint32_t n) { return static_cast<uint32_t>(rng_() % n); }
-
- private:
-  std::mt19937 rng_;
-};
 
 std::vector<uint8_t> default_record() {
   settings_defaults();

@@ -15,6 +15,7 @@
 #include "field_session.h"
 #include "platform/headless/headless.h"
 #include "platform/pc.h"
+#include "rng.h"
 #include "tui/input.h"
 #include "tui/screen.h"
 #include "tui/text_field.h"
@@ -26,16 +27,6 @@ namespace {
 constexpr int GUARD = 16;
 constexpr int CAPACITY = 200;
 constexpr uint8_t GUARD_BYTE = 0xA5;
-
-class Rng {
- public:
-  explicit Rng(uint32_t seed) : rng_(seed) {}
-  uint32_t below(uint32_t n) { return static_cast<uint32_t>(rng_() % n); }
-  bool one_in(uint32_t n) { return below(n) == 0; }
-
- private:
-  std::mt19937 rng_;
-};
 
 const uint16_t CLASSES[] = {
     CC_ANY, CC_DIGITS, CC_LETTERS, CC_PATH | CC_UPPER, CC_FILENAME, CC_WILDPATH,
