@@ -8,6 +8,7 @@
 
 #include "field_session.h"
 #include "platform/cp437.h"
+#include "tui/form.h"
 
 using pc::headless::Machine;
 
@@ -25,21 +26,11 @@ struct Field {
   Field(const char* text, int16_t max_length, int16_t width, uint16_t char_class, int16_t insert,
         const char* template_chars = nullptr) {
     std::strncpy(buffer, text, sizeof buffer - 1);
+    f = form_text_field(ROW, 5, "Name:", COLUMN, width, max_length, char_class, buffer);
     f.label_attr = 0x07;
-    f.label_row = ROW;
-    f.label_column = 5;
-    f.label = "Name:";
     f.attr = 0x70;
-    f.row = ROW;
-    f.column = COLUMN;
-    f.width = width;
-    f.max_length = max_length;
-    f.char_class = char_class;
-    f.buffer = buffer;
     f.template_chars = template_chars;
     f.insert = insert;
-    f.insert_cursor = 2;
-    f.overwrite_cursor = 1;
     text_field(FM_RESET, &f);
   }
   bool guard_intact() const { return std::memcmp(guard, "GGGGGGGG", 8) == 0; }
