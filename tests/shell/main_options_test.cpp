@@ -129,6 +129,47 @@ TEST(MainOptions, AcceptingUntouchedChangesNothingAndSendsNothing) {
   }
 }
 
+// A keyboard at MIDI IN sounds through while thru is on; unticking "MIDI
+// Thru On" and accepting lets go of the note it still holds, and what it
+// plays afterwards no longer passes.
+TEST(MainOptions, SwitchingThruOffSilencesTheNotesThatCameThru) {
+  Machine m;
+  m.write_file("UDA.INI", settings_file(false));
+  auto held = [&m](uint8_t note) {
+    bool sounding = false;
+    for (const auto& msg : m.midi()) {
+      if (msg.size < 3 || msg.bytes[1] != note) continue;
+      const uint8_t kind = msg.bytes[0] & 0xF0;
+      if (kind == 0x90 && msg.bytes[2] != 0) sounding = true;
+      if (kind == 0x80 || (kind == 0x90 && msg.bytes[2] == 0)) sounding = false;
+    }
+    return sounding;
+  };
+  auto passed = [&m](uint8_t note) {
+    for (const auto& msg : m.midi())
+      if (msg.size == 3 && msg.bytes[0] == 0x90 && msg.bytes[1] == note) return true;
+    return false;
+  };
+  bool held_before = false, held_after = true, later_passed = true;
+  m.script()
+      .midi_in({0x90, 60, 100})
+      .call([&] { held_before = held(60); })
+      .key(KEY_F8)
+      .key(KEY_TAB)  // the file name
+      .key(KEY_TAB)  // MIDI thru
+      .text(" ")
+      .key(KEY_F10)
+      .call([&] { held_after = held(60); })
+      .midi_in({0x90, 62, 100})
+      .call([&] { later_passed = passed(62); })
+      .key(KEY_ESC);
+  EXPECT_EQ(session::run(m), 0);
+  EXPECT_TRUE(held_before);
+  EXPECT_FALSE(held_after);
+  EXPECT_FALSE(later_passed);
+  EXPECT_EQ(m.file_bytes("UDA.INI")[8] & 0x80, 0);  // midi_thru stored off
+}
+
 TEST(MainOptions, ChannelTenProgramFiveAndTheLogOn) {
   Machine m;
   std::string status19, status21;
