@@ -11,7 +11,7 @@
 #include "midi/mpu.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
-#include "platform/mpu401.h"
+#include "platform/mpu401/mpu401.h"
 #include "platform/pc.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // (two notes at once).
 #include "exercises/exercise.h"
 #include "exercises/piano.h"
-#include "shell/help.h"
-#include "shell/help_pages.h"
-#include "shell/settings.h"
+#include "base/help.h"
+#include "base/help_pages.h"
+#include "base/settings.h"
 #include "tui/dos.h"
 
 namespace {

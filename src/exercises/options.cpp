@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "platform/cp437.h"
-#include "shell/app_messages.h"
-#include "shell/colour_scheme.h"
-#include "shell/help.h"
-#include "shell/help_pages.h"
-#include "shell/settings.h"
+#include "base/app_messages.h"
+#include "base/colour_scheme.h"
+#include "base/help.h"
+#include "base/help_pages.h"
+#include "base/settings.h"
 #include "tui/check_box.h"
 #include "tui/dialogs.h"
 #include "tui/form.h"

@@ -2,7 +2,7 @@
 #include "exercises/piano.h"
 
 #include "platform/cp437.h"
-#include "shell/colour_scheme.h"
+#include "base/colour_scheme.h"
 #include "tui/screen.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Random notes: groups of 4 to 9 notes played like a melody.
 #include "exercises/exercise.h"
 #include "exercises/piano.h"
-#include "shell/help.h"
-#include "shell/help_pages.h"
-#include "shell/settings.h"
+#include "base/help.h"
+#include "base/help_pages.h"
+#include "base/settings.h"
 #include "tui/dos.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "exercises/exercise.h"
 #include "platform/cp437.h"
-#include "shell/colour_scheme.h"
-#include "shell/settings.h"
+#include "base/colour_scheme.h"
+#include "base/settings.h"
 #include "tui/input.h"
 #include "tui/screen.h"
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
-#include "shell/app_messages.h"
-#include "shell/settings.h"
+#include "base/app_messages.h"
+#include "base/settings.h"
 #include "tui/dialogs.h"
 #include "tui/dos.h"
 

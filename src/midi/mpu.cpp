@@ -3,7 +3,6 @@
 #include "midi/mpu.h"
 
 #include "platform/pc.h"
-#include "shell/settings.h"
 
 int16_t note_on_status = 0x90;
 int16_t note_off_status = 0x80;
@@ -70,9 +69,12 @@ int16_t midi_message(int16_t status, int16_t data1, int16_t data2) {
   return 0;
 }
 
-int16_t program_change() {
-  const int channel = settings_get(SettingsField::midi_channel);
-  const int program = settings_get(SettingsField::midi_program);
+void mpu_set_channel(int channel) {
+  note_on_status = static_cast<int16_t>(0x8F + channel);
+  note_off_status = static_cast<int16_t>(0x7F + channel);
+}
+
+int16_t program_change(int channel, int program) {
   if (channel < 1 || channel > 16 || program < 1 || program > 128) return MIDI_REFUSED;
   return midi_message(int16_t(0xBF + channel), int16_t(program - 1), NO_BYTE);
 }

@@ -27,7 +27,7 @@ constexpr int16_t MPU_ZERO_REPLY = 0x100;
 constexpr int16_t MIDI_REFUSED = 0x200;
 
 // Status byte of note-on and note-off on the configured channel (0x90 / 0x80
-// until set to 0x8F / 0x7F + midi_channel).
+// until mpu_set_channel sets them to 0x8F / 0x7F + channel).
 extern int16_t note_on_status;
 extern int16_t note_off_status;
 
@@ -46,8 +46,10 @@ int16_t mpu_command(int16_t command);
 // One MIDI message after a want-to-send-data command; data2 NO_BYTE for a
 // two-byte message. 0, the first failing step's result, or MIDI_REFUSED.
 int16_t midi_message(int16_t status, int16_t data1, int16_t data2);
-// Program change to midi_program on midi_channel (program 1 sent as 0).
-int16_t program_change();
+// Program change to program (1-128, sent as 0-127) on channel (1-16).
+int16_t program_change(int channel, int program);
+// Points the note status bytes at channel (1-16).
+void mpu_set_channel(int channel);
 
 // Puts the status bytes back to their load-time values (for tests).
 void midi_reset_state();

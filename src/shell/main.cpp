@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/pc.h"
-#include "platform/sinks/select.h"
+#include "platform/mpu401/select.h"
 #include "platform/terminal/terminal.h"
 #include "shell/program.h"
 

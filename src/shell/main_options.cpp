@@ -7,11 +7,11 @@
 #include "log/log.h"
 #include "midi/mpu.h"
 #include "platform/cp437.h"
-#include "shell/app_messages.h"
-#include "shell/colour_scheme.h"
-#include "shell/help.h"
-#include "shell/help_pages.h"
-#include "shell/settings.h"
+#include "base/app_messages.h"
+#include "base/colour_scheme.h"
+#include "base/help.h"
+#include "base/help_pages.h"
+#include "base/settings.h"
 #include "tui/check_box.h"
 #include "tui/dialogs.h"
 #include "tui/form.h"
@@ -95,12 +95,6 @@ bool number_in_range(int16_t field) {
   return true;
 }
 
-void set_note_statuses() {
-  const int channel = settings_get(SettingsField::midi_channel);
-  note_on_status = static_cast<int16_t>(0x8F + channel);
-  note_off_status = static_cast<int16_t>(0x7F + channel);
-}
-
 void store_log_filename() {
   char* stored = settings_log_filename();
   std::memset(stored, 0, LOG_FILENAME_SIZE);
@@ -173,12 +167,12 @@ void main_options_apply() {
   }
   if (channel_field.modified) {
     settings_set(SettingsField::midi_channel, number_of(channel_text, sizeof channel_text));
-    set_note_statuses();
+    mpu_set_channel(settings_get(SettingsField::midi_channel));
   }
   if (program_field.modified) {
     const int program = number_of(program_text, sizeof program_text);
     settings_set(SettingsField::midi_program, program);
-    if (program != 0) program_change();
+    if (program != 0) program_change(settings_get(SettingsField::midi_channel), program);
   }
 }
 

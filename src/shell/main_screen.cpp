@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
-#include "shell/colour_scheme.h"
-#include "shell/settings.h"
+#include "base/colour_scheme.h"
+#include "base/settings.h"
 #include "tui/screen.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include "exercises/score.h"
 #include "log/log.h"
 #include "midi/mpu.h"
-#include "shell/app_messages.h"
-#include "shell/colour_scheme.h"
-#include "shell/help.h"
-#include "shell/help_pages.h"
+#include "base/app_messages.h"
+#include "base/colour_scheme.h"
+#include "base/help.h"
+#include "base/help_pages.h"
 #include "shell/main_options.h"
 #include "shell/main_screen.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 #include "tui/dialogs.h"
 #include "tui/dos.h"
 #include "tui/form.h"
@@ -63,12 +63,6 @@ void run_exercise(const Exercise& exercise) {
   draw_main_screen();
 }
 
-void set_note_statuses() {
-  const int channel = settings_get(SettingsField::midi_channel);
-  note_on_status = static_cast<int16_t>(0x8F + channel);
-  note_off_status = static_cast<int16_t>(0x7F + channel);
-}
-
 }  // namespace
 
 void program_start(const char* program_path) {
@@ -86,8 +80,10 @@ void program_start(const char* program_path) {
     dos_exit(EXIT_NO_INTERFACE);
   }
   mpu_command(settings_get(SettingsField::midi_thru) ? MPU_CMD_THRU_ON : MPU_CMD_THRU_OFF);
-  if (settings_get(SettingsField::midi_program) != 0) program_change();
-  set_note_statuses();
+  if (settings_get(SettingsField::midi_program) != 0) {
+    program_change(settings_get(SettingsField::midi_channel), settings_get(SettingsField::midi_program));
+  }
+  mpu_set_channel(settings_get(SettingsField::midi_channel));
 
   set_text_mode();
   cursor_hide();

@@ -24,10 +24,10 @@
 #include "exercises/session.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
-#include "platform/mpu401.h"
+#include "platform/mpu401/mpu401.h"
 #include "platform/pc.h"
-#include "platform/sinks/sinks.h"
-#include "shell/settings.h"
+#include "platform/mpu401/sinks/sinks.h"
+#include "base/settings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "exercises/exercise.h"
 #include "exercises/session.h"
 #include "shell/program.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 
 namespace {
 

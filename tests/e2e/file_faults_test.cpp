@@ -17,7 +17,7 @@
 #include "platform/headless/headless.h"
 #include "platform/pc.h"
 #include "shell/program.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 #include "tui/input.h"
 
 namespace {

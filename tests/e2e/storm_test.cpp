@@ -24,9 +24,9 @@
 #include "log/log.h"
 #include "platform/headless/headless.h"
 #include "platform/pc.h"
-#include "rng.h"
+#include "support/rng.h"
 #include "shell/program.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 #include "tui/input.h"
 
 namespace {

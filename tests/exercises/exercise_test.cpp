@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "exercises/exercise.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static pc::headless::Machine m;

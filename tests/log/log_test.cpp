@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "shell/app_messages.h"
-#include "shell/settings.h"
+#include "base/app_messages.h"
+#include "base/settings.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
 #include "tui/screen.h"

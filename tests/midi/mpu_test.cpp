@@ -6,11 +6,11 @@
 
 #include <functional>
 
-#include "midi/capture.h"
+#include "support/capture.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 
 namespace {
 
@@ -43,9 +43,7 @@ Texts messages(const Machine& m) {
 }
 
 void use_channel(int channel) {
-  settings_set(SettingsField::midi_channel, channel);
-  note_on_status = int16_t(0x8F + channel);
-  note_off_status = int16_t(0x7F + channel);
+  mpu_set_channel(channel);
 }
 
 struct NoteCase {
@@ -99,9 +97,7 @@ TEST_P(ProgramChange, SendsTheProgramLessOneOrRefusesIt) {
   Machine m;
   int16_t result = 1;
   run(m, [&] {
-    settings_set(SettingsField::midi_channel, c.channel);
-    settings_set(SettingsField::midi_program, c.program);
-    result = program_change();
+    result = program_change(c.channel, c.program);
   });
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(writes(m), c.sent);

@@ -11,7 +11,7 @@
 #include "midi/mpu.h"
 #include "platform/headless/headless.h"
 #include "session.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 #include "tui/input.h"
 
 namespace {

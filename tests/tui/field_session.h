@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "keys_of.h"
+#include "support/keys_of.h"
 #include "platform/headless/headless.h"
 #include "tui/input.h"
 #include "tui/screen.h"

@@ -15,7 +15,7 @@
 #include "field_session.h"
 #include "platform/headless/headless.h"
 #include "platform/pc.h"
-#include "rng.h"
+#include "support/rng.h"
 #include "tui/input.h"
 #include "tui/screen.h"
 #include "tui/text_field.h"

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/mpu401.h"
-#include "platform/sinks/sink.h"
+#include "platform/mpu401/mpu401.h"
+#include "platform/mpu401/sinks/sink.h"
 
 namespace pc::headless {
 

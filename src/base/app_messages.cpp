@@ -1,5 +1,5 @@
 // The texts of the application's own messages.
-#include "shell/app_messages.h"
+#include "base/app_messages.h"
 
 const MessageEntry app_messages[] = {
     {MSG_LOG_OPEN, "Unable to open LOG file"},

@@ -1,9 +1,9 @@
 // The help window: a framed, shadowed window with a title, the page's lines
 // in a pick list, and the prompt to leave it.
-#include "shell/help.h"
+#include "base/help.h"
 
-#include "shell/colour_scheme.h"
-#include "shell/help_pages.h"
+#include "base/colour_scheme.h"
+#include "base/help_pages.h"
 #include "tui/input.h"
 #include "tui/pick_list.h"
 #include "tui/screen.h"

@@ -1,5 +1,5 @@
 // The colour and monochrome attribute sets.
-#include "shell/colour_scheme.h"
+#include "base/colour_scheme.h"
 
 namespace {
 constexpr uint16_t COLOUR_SEGMENT = 0xB800;

@@ -1,5 +1,5 @@
 // The texts and window rectangles of every help page.
-#include "shell/help_pages.h"
+#include "base/help_pages.h"
 
 #include "platform/cp437.h"
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/sinks/sinks.h"
+#include "platform/mpu401/sinks/sinks.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "platform/sinks/quiet.h"
-#include "platform/sinks/sinks.h"
+#include "platform/mpu401/sinks/quiet.h"
+#include "platform/mpu401/sinks/sinks.h"
 
 namespace pc::sinks {
 namespace {

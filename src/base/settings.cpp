@@ -1,6 +1,6 @@
 // The settings record kept as its 172 bytes, its fields read and written by
 // masks and shifts, and the settings file beside the program.
-#include "shell/settings.h"
+#include "base/settings.h"
 
 #include <cstdio>
 #include <cstring>

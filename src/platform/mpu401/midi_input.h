@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/mpu401.h"
+#include "platform/mpu401/mpu401.h"
 
 namespace pc::sinks {
 

@@ -1,5 +1,5 @@
 // MIDI IN through RtMidi.
-#include "platform/sinks/midi_input.h"
+#include "platform/mpu401/midi_input.h"
 
 #include <RtMidi.h>
 
@@ -7,7 +7,7 @@
 #include <cctype>
 #include <vector>
 
-#include "platform/sinks/quiet.h"
+#include "platform/mpu401/sinks/quiet.h"
 
 namespace pc::sinks {
 namespace {

@@ -1,11 +1,11 @@
 // The FluidSynth pieces both synthesizer sinks use.
-#include "platform/sinks/fluid.h"
+#include "platform/mpu401/sinks/fluid.h"
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 
-#include "platform/sinks/quiet.h"
+#include "platform/mpu401/sinks/quiet.h"
 
 namespace pc::sinks {
 

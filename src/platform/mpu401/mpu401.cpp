@@ -2,7 +2,7 @@
 // intelligent-mode device, one MIDI message after each want-to-send-data
 // command, MIDI thru from MIDI IN, and a record of sounding notes so that the
 // end of the run leaves nothing hanging.
-#include "platform/mpu401.h"
+#include "platform/mpu401/mpu401.h"
 
 #include <atomic>
 #include <chrono>

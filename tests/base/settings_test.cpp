@@ -1,7 +1,7 @@
 // The settings record and the settings file: defaults, field masks, files
 // that are short, long, empty, unreadable or hold values out of range, and
 // a save that fails without losing the previous file.
-#include "shell/settings.h"
+#include "base/settings.h"
 
 #include <gtest/gtest.h>
 

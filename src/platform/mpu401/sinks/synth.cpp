@@ -1,9 +1,9 @@
 // The synthesizer sink: FluidSynth playing through the system's audio output.
 #include <fluidsynth.h>
 
-#include "platform/sinks/fluid.h"
-#include "platform/sinks/quiet.h"
-#include "platform/sinks/sinks.h"
+#include "platform/mpu401/sinks/fluid.h"
+#include "platform/mpu401/sinks/quiet.h"
+#include "platform/mpu401/sinks/sinks.h"
 
 namespace pc::sinks {
 namespace {

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "platform/machine.h"
-#include "platform/sinks/fluid.h"
-#include "platform/sinks/quiet.h"
-#include "platform/sinks/sinks.h"
+#include "platform/mpu401/sinks/fluid.h"
+#include "platform/mpu401/sinks/quiet.h"
+#include "platform/mpu401/sinks/sinks.h"
 
 namespace pc::sinks {
 namespace {

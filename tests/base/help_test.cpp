@@ -1,6 +1,6 @@
 // The help pages and the viewer: every page fits its window, a page as it
 // is drawn, what closes it and what does not, and the screen put back.
-#include "shell/help.h"
+#include "base/help.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "shell/colour_scheme.h"
-#include "shell/help_pages.h"
+#include "base/colour_scheme.h"
+#include "base/help_pages.h"
 #include "shell/program.h"
 #include "tui/input.h"
 #include "tui/screen.h"

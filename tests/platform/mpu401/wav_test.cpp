@@ -10,10 +10,10 @@
 #include "midi/mpu.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
-#include "platform/mpu401.h"
+#include "platform/mpu401/mpu401.h"
 #include "platform/pc.h"
-#include "platform/sinks/sinks.h"
-#include "shell/settings.h"
+#include "platform/mpu401/sinks/sinks.h"
+#include "base/settings.h"
 #include "tui/dos.h"
 
 namespace {

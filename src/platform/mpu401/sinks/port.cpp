@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sinks/quiet.h"
-#include "platform/sinks/sinks.h"
+#include "platform/mpu401/sinks/quiet.h"
+#include "platform/mpu401/sinks/sinks.h"
 
 namespace pc::sinks {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sinks/sink.h"
+#include "platform/mpu401/sinks/sink.h"
 
 namespace midi_test {
 

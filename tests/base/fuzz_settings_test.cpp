@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "rng.h"
+#include "support/rng.h"
 #include "shell/program.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 #include "tui/input.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Keeping the sound libraries off standard error.
-#include "platform/sinks/quiet.h"
+#include "platform/mpu401/sinks/quiet.h"
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>

@@ -1,5 +1,5 @@
 // The MIDI interface and its sink, as the environment asks for them.
-#include "platform/sinks/select.h"
+#include "platform/mpu401/select.h"
 
 #include <unistd.h>
 
@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "platform/mpu401.h"
-#include "platform/sinks/midi_input.h"
-#include "platform/sinks/quiet.h"
-#include "platform/sinks/sinks.h"
+#include "platform/mpu401/mpu401.h"
+#include "platform/mpu401/midi_input.h"
+#include "platform/mpu401/sinks/quiet.h"
+#include "platform/mpu401/sinks/sinks.h"
 
 namespace pc::sinks {
 namespace {

@@ -1,6 +1,6 @@
 // The choice of sink from UDA_MIDI and UDA_MIDI_IN, as main() uses it: the
 // line for standard error, the notice, and what the interface then plays.
-#include "platform/sinks/select.h"
+#include "platform/mpu401/select.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 
 namespace {
 

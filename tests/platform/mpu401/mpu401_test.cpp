@@ -6,8 +6,8 @@
 #include <random>
 #include <thread>
 
-#include "midi/capture.h"
-#include "platform/mpu401.h"
+#include "support/capture.h"
+#include "platform/mpu401/mpu401.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/sinks/sinks.h"
+#include "platform/mpu401/sinks/sinks.h"
 
 namespace {
 
@@ -261,9 +261,9 @@ TEST_F(JackServer, WithNoPortThereAVirtualPortIsOffered) {
 #endif  // UDA_TEST_JACK
 
 #ifdef UDA_TEST_JACK
-#include "midi/capture.h"
-#include "platform/mpu401.h"
-#include "platform/sinks/midi_input.h"
+#include "support/capture.h"
+#include "platform/mpu401/mpu401.h"
+#include "platform/mpu401/midi_input.h"
 
 namespace {
 
