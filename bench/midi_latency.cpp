@@ -22,6 +22,7 @@ Clock::time_point received;
 
 class StampingSink final : public pc::MidiSink {
  public:
+  std::string name() const override { return "the latency probe"; }
   void send(const pc::MidiMessage&) override { received = Clock::now(); }
 };
 

@@ -40,6 +40,7 @@ class TeeSink : public pc::MidiSink {
  public:
   TeeSink(std::unique_ptr<pc::MidiSink> wav, std::vector<pc::MidiMessage>& copy)
       : wav_(std::move(wav)), copy_(copy) {}
+  std::string name() const override { return wav_->name(); }
   void send(const pc::MidiMessage& m) override {
     copy_.push_back(m);
     wav_->send(m);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mpu401/sinks/sink.h"
+#include "platform/mpu401/midi_sink.h"
 
 namespace midi_test {
 
@@ -39,6 +39,7 @@ struct Captured {
 class CaptureSink : public pc::MidiSink {
  public:
   explicit CaptureSink(std::shared_ptr<Captured> into) : into_(std::move(into)) {}
+  std::string name() const override { return "the test's capture"; }
   void send(const pc::MidiMessage& m) override {
     std::lock_guard<std::mutex> lock(into_->mutex);
     into_->messages.push_back(m);

@@ -137,6 +137,7 @@ std::string screen_text_of() {
 class CaptureSink final : public MidiSink {
  public:
   explicit CaptureSink(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  std::string name() const override { return "the headless machine's capture"; }
   void send(const MidiMessage& message) override { state_->midi.push_back(message); }
 
  private:

@@ -26,7 +26,7 @@
 
 #include "platform/backend.h"
 #include "platform/mpu401/mpu401.h"
-#include "platform/mpu401/sinks/sink.h"
+#include "platform/mpu401/midi_sink.h"
 
 namespace pc::headless {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/backend.h"
-#include "platform/mpu401/sinks/sink.h"
+#include "platform/mpu401/midi_sink.h"
 
 namespace pc {
 

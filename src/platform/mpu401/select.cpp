@@ -16,13 +16,13 @@ namespace pc::sinks {
 namespace {
 
 constexpr const char* SESSION_RECORDING = "uda-session.wav";
-constexpr const char* CHOICES = "synth, port[:name], smf:FILE, wav:FILE, none";
 
 std::string notice;
 
 // Takes everything and plays nothing: the interface still answers.
 class NullSink final : public MidiSink {
  public:
+  std::string name() const override { return "nothing"; }
   void send(const MidiMessage&) override {}
 };
 
@@ -63,34 +63,50 @@ std::string in_current_directory(const char* name) {
   return path + name;
 }
 
-// The sink UDA_MIDI names; nullptr and the reason when it cannot be opened,
-// nullptr and no reason when choice names no sink.
-std::unique_ptr<MidiSink> chosen_sink(const std::string& choice, std::string& error) {
-  if (choice == "synth") return make_synth_sink(error);
-  if (choice == "port") return make_port_sink(PortChoice::FIRST_OR_VIRTUAL, "", error);
-  if (choice.rfind("port:", 0) == 0 && choice.size() > 5) {
-    return make_port_sink(PortChoice::NAMED, choice.substr(5), error);
+// Walks the default chain: the first entry that opens serves. Falling back
+// to the last one, the recording, or past it is announced in the notice.
+std::unique_ptr<MidiSink> default_sink(const std::vector<SinkEntry>& table) {
+  std::vector<const SinkEntry*> chain;
+  for (const SinkEntry& entry : table) {
+    if (!entry.missing.empty()) chain.push_back(&entry);
   }
-  if (choice.rfind("smf:", 0) == 0 && choice.size() > 4) return make_smf_sink(choice.substr(4), error);
-  if (choice.rfind("wav:", 0) == 0 && choice.size() > 4) return make_wav_sink(choice.substr(4), error);
+  std::string not_found, error;
+  for (const SinkEntry* entry : chain) {
+    const bool last = entry == chain.back();
+    error.clear();
+    auto sink = entry->open("", true, error);
+    if (sink && !last) return sink;
+    if (sink) {
+      notice = "no " + not_found + " found; what UDA played is in " + sink->name() + "; choose with UDA_MIDI";
+      return sink;
+    }
+    if (!last) not_found += (not_found.empty() ? "" : " or ") + entry->missing;
+  }
+  auto sink = std::make_unique<NullSink>();
+  notice = "no " + not_found + " found";
+  if (!chain.empty()) notice += ", and no " + chain.back()->missing + " can be made (" + error + ")";
+  notice += "; UDA plays to " + sink->name() + "; choose with UDA_MIDI";
+  return sink;
+}
+
+// The sink UDA_MIDI names as name[:argument]; nullptr and the reason when it
+// cannot be opened, nullptr and no reason when choice names no sink.
+std::unique_ptr<MidiSink> chosen_sink(const std::vector<SinkEntry>& table, const std::string& choice,
+                                      std::string& error) {
+  const std::size_t colon = choice.find(':');
+  const std::string argument = colon == std::string::npos ? "" : choice.substr(colon + 1);
+  if (colon != std::string::npos && argument.empty()) return nullptr;
+  for (const SinkEntry& entry : table) {
+    if (entry.name == choice.substr(0, colon)) return entry.open(argument, false, error);
+  }
   return nullptr;
 }
 
-// With nothing chosen: the synthesizer, a real MIDI port, a recording, and
-// at the very least an interface that answers and plays nothing.
-std::unique_ptr<MidiSink> default_sink() {
-  std::string error;
-  if (auto sink = make_synth_sink(error)) return sink;
-  if (auto sink = make_port_sink(PortChoice::FIRST_EXISTING, "", error)) return sink;
-  const std::string recording = in_current_directory(SESSION_RECORDING);
-  if (auto sink = make_wav_sink(recording, error)) {
-    notice = "no audio output or MIDI port found; what UDA played is in " + printable(recording) +
-             "; choose with UDA_MIDI";
-    return sink;
-  }
-  notice = "no audio output or MIDI port found, and no recording can be made (" + error +
-           "); UDA plays to nothing; choose with UDA_MIDI";
-  return std::make_unique<NullSink>();
+// "synth, port[:name], ..., none", for the line that refuses a choice.
+std::string choices(const std::vector<SinkEntry>& table) {
+  std::string text;
+  for (const SinkEntry& entry : table) text += entry.usage + ", ";
+  return text + "none";
 }
 
 void add_notice(const std::string& line) {
@@ -100,28 +116,55 @@ void add_notice(const std::string& line) {
 
 }  // namespace
 
-bool attach_midi_from_environment(std::string& error_line) {
+const std::vector<SinkEntry>& sink_table() {
+  static const std::vector<SinkEntry> table = {
+      {"synth", "synth", "audio output",
+       [](const std::string& argument, bool, std::string& error) -> std::unique_ptr<MidiSink> {
+         return argument.empty() ? make_synth_sink(error) : nullptr;
+       }},
+      // Chosen, it offers a virtual port when there is no real one; by
+      // default only a real port will do.
+      {"port", "port[:name]", "MIDI port",
+       [](const std::string& argument, bool by_default, std::string& error) {
+         if (by_default) return make_port_sink(PortChoice::FIRST_EXISTING, "", error);
+         return make_port_sink(argument.empty() ? PortChoice::FIRST_OR_VIRTUAL : PortChoice::NAMED, argument,
+                               error);
+       }},
+      {"smf", "smf:FILE", "",
+       [](const std::string& argument, bool, std::string& error) -> std::unique_ptr<MidiSink> {
+         return argument.empty() ? nullptr : make_smf_sink(argument, error);
+       }},
+      {"wav", "wav:FILE", "recording",
+       [](const std::string& argument, bool by_default, std::string& error) -> std::unique_ptr<MidiSink> {
+         if (by_default) return make_wav_sink(in_current_directory(SESSION_RECORDING), error);
+         return argument.empty() ? nullptr : make_wav_sink(argument, error);
+       }},
+  };
+  return table;
+}
+
+bool attach_midi_from_environment(std::string& error_line, const std::vector<SinkEntry>& table) {
   notice.clear();
   error_line.clear();
   bool set = false;
   const std::string choice = env("UDA_MIDI", set);
   std::unique_ptr<MidiSink> sink;
   if (!set) {
-    sink = default_sink();
+    sink = default_sink(table);
   } else if (choice == "none") {
     error_line = "UDA_MIDI=none: no MIDI interface";
     attach_port_device(nullptr);
     return false;
   } else {
     std::string error;
-    sink = chosen_sink(choice, error);
+    sink = chosen_sink(table, choice, error);
     if (!sink && error.empty()) {
-      error_line = "UDA_MIDI=" + printable(choice) + " is not one of " + CHOICES;
+      error_line = "UDA_MIDI=" + printable(choice) + " is not one of " + choices(table);
       attach_port_device(nullptr);
       return false;
     }
     if (!sink) {
-      error_line = "UDA_MIDI=" + printable(choice) + ": " + error + "; choose another with UDA_MIDI (" + CHOICES + ")";
+      error_line = "UDA_MIDI=" + printable(choice) + ": " + error + "; choose another with UDA_MIDI (" + choices(table) + ")";
       attach_port_device(nullptr);
       return false;
     }

@@ -13,13 +13,42 @@
 // after it is given back.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/mpu401/midi_sink.h"
 
 namespace pc::sinks {
 
-// Attaches the emulated interface with the chosen sink (and MIDI IN);
-// false and a line for standard error when there is to be no interface.
-bool attach_midi_from_environment(std::string& error_line);
+// One sink UDA_MIDI can name.
+struct SinkEntry {
+  // Opens the sink. argument: what follows "name:" in UDA_MIDI, "" for the
+  // bare name; by_default: UDA_MIDI is unset and this is a step of the
+  // default chain (only what is really there, no argument). nullptr and a
+  // one-line reason in error when the sink cannot be opened; nullptr and no
+  // reason when the entry takes no such argument.
+  using Open = std::function<std::unique_ptr<MidiSink>(const std::string& argument, bool by_default,
+                                                       std::string& error)>;
+
+  std::string name;   // UDA_MIDI=name, or name:argument
+  std::string usage;  // how the list of choices shows it: "port[:name]"
+  // What the notice calls it when the default chain finds none ("audio
+  // output"); "" keeps the entry out of the default chain.
+  std::string missing;
+  Open open;
+};
+
+// Every sink, in the order the list of choices shows them. With UDA_MIDI
+// unset the entries of the default chain are tried in this order and the
+// first that opens serves; the last of them is the recording whose place the
+// notice gives.
+const std::vector<SinkEntry>& sink_table();
+
+// Attaches the emulated interface with the sink chosen from table (and MIDI
+// IN); false and a line for standard error when there is to be no interface.
+bool attach_midi_from_environment(std::string& error_line, const std::vector<SinkEntry>& table = sink_table());
 
 // What the user should know about the choice made with UDA_MIDI unset (a
 // fallback to a recording), or "" when there is nothing to say.

@@ -10,12 +10,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "midi/mpu.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "base/settings.h"
+#include "support/capture.h"
 
 namespace {
 
@@ -38,13 +43,14 @@ class Environment : public testing::Test {
   }
 
   // attach_midi_from_environment with what it wrote on standard error.
-  bool attach(std::string& line, std::string& stderr_text) {
+  bool attach(std::string& line, std::string& stderr_text,
+              const std::vector<pc::sinks::SinkEntry>& table = pc::sinks::sink_table()) {
     const fs::path captured = dir_ / "stderr.txt";
     const int saved = dup(2);
     const int fd = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, 2);
     close(fd);
-    const bool attached = pc::sinks::attach_midi_from_environment(line);
+    const bool attached = pc::sinks::attach_midi_from_environment(line, table);
     dup2(saved, 2);
     close(saved);
     std::ifstream in(captured);
@@ -91,6 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefusedCase{"none", "UDA_MIDI=none: no MIDI interface"},
                     RefusedCase{"loud", "UDA_MIDI=loud is not one of synth, port[:name], smf:FILE, wav:FILE, none"},
                     RefusedCase{"smf:", "is not one of"},
+                    RefusedCase{"wav", "UDA_MIDI=wav is not one of"},
+                    RefusedCase{"synth:loud", "UDA_MIDI=synth:loud is not one of"},
+                    RefusedCase{"port:", "UDA_MIDI=port: is not one of"},
+                    RefusedCase{"none:", "UDA_MIDI=none: is not one of"},
                     RefusedCase{"smf:/nonexistent/take.mid",
                                 "UDA_MIDI=smf:/nonexistent/take.mid: cannot write /nonexistent/take.mid"},
                     RefusedCase{"wav:/nonexistent/take.wav", "choose another with UDA_MIDI"},
@@ -112,16 +122,42 @@ TEST_F(Environment, AMidiFileWhenAskedFor) {
   EXPECT_NE(bytes.find("\x80\x41\x7f"), std::string::npos);
 }
 
-TEST_F(Environment, WithNothingChosenAndNoSoundARecordingIsMadeAndSaidWhere) {
+// The sink table with the entries named in fakes opening as they say.
+std::vector<pc::sinks::SinkEntry> table_with(const std::map<std::string, pc::sinks::SinkEntry::Open>& fakes) {
+  std::vector<pc::sinks::SinkEntry> table = pc::sinks::sink_table();
+  for (auto& entry : table) {
+    if (fakes.count(entry.name)) entry.open = fakes.at(entry.name);
+  }
+  return table;
+}
+
+// An entry that cannot be opened, for the reason given.
+pc::sinks::SinkEntry::Open failing(const std::string& reason, std::vector<std::string>* tried = nullptr,
+                                   const std::string& as = "") {
+  return [=](const std::string&, bool, std::string& error) -> std::unique_ptr<pc::MidiSink> {
+    if (tried) tried->push_back(as);
+    error = reason;
+    return nullptr;
+  };
+}
+
+TEST_F(Environment, WithNothingChosenTheSoundLibrariesSayNothingOnStandardError) {
   pc::headless::Machine m(Options{.midi = Options::Midi::NONE_ATTACHED});
   std::string line, err;
-  ASSERT_TRUE(attach(line, err));
+  ASSERT_TRUE(attach(line, err)) << line;
+  EXPECT_EQ(err, "");
+  EXPECT_NE(pc::port_device(), nullptr);
+}
+
+TEST_F(Environment, WithNothingChosenAndNoSoundARecordingIsMadeAndSaidWhere) {
+  pc::headless::Machine m(Options{.midi = Options::Midi::NONE_ATTACHED});
+  const auto table = table_with({{"synth", failing("no audio")}, {"port", failing("no port")}});
+  std::string line, err;
+  ASSERT_TRUE(attach(line, err, table));
   EXPECT_EQ(err, "") << "the sound libraries say nothing on standard error";
-  const std::string& notice = pc::sinks::midi_notice_line();
-  if (notice.empty()) GTEST_SKIP() << "this machine has a sound output or a MIDI port";
   const fs::path recording = dir_ / "uda-session.wav";
-  EXPECT_EQ(notice, "no audio output or MIDI port found; what UDA played is in " + recording.string() +
-                        "; choose with UDA_MIDI");
+  EXPECT_EQ(pc::sinks::midi_notice_line(), "no audio output or MIDI port found; what UDA played is in " +
+                                               recording.string() + "; choose with UDA_MIDI");
   play(m);
   std::ifstream in(recording, std::ios::binary);
   const std::string bytes(std::istreambuf_iterator<char>(in), {});
@@ -131,19 +167,76 @@ TEST_F(Environment, WithNothingChosenAndNoSoundARecordingIsMadeAndSaidWhere) {
 }
 
 TEST_F(Environment, WithNothingChosenTheInterfaceAnswersEvenWhenNothingCanBeWritten) {
-  setenv("UDA_SOUNDFONT", "/nonexistent/font.sf2", 1);  // no synthesizer, no recording
+  setenv("UDA_SOUNDFONT", "/nonexistent/font\x1b[2J.sf2", 1);  // no recording
   pc::headless::Machine m(Options{.midi = Options::Midi::NONE_ATTACHED});
+  const auto table = table_with({{"synth", failing("no audio")}, {"port", failing("no port")}});
   std::string line, err;
-  ASSERT_TRUE(attach(line, err));
-  const std::string& notice = pc::sinks::midi_notice_line();
-  if (notice.empty()) GTEST_SKIP() << "this machine has a MIDI port";
-  EXPECT_NE(notice.find("UDA plays to nothing; choose with UDA_MIDI"), std::string::npos) << notice;
+  ASSERT_TRUE(attach(line, err, table));
+  EXPECT_EQ(pc::sinks::midi_notice_line(),
+            "no audio output or MIDI port found, and no recording can be made (soundfont "
+            "/nonexistent/font?[2J.sf2 not found); UDA plays to nothing; choose with UDA_MIDI");
   int code = -1;
   m.run([&] {
     code = mpu_command(MPU_CMD_RESET);
     pc::exit(0);
   });
   EXPECT_EQ(code, 0);
+}
+
+// With nothing chosen the entries are tried in the table's order and the
+// first that opens serves, without a word; what comes after is not tried.
+struct ServedCase {
+  const char* opens;                      // the entry that opens
+  std::vector<std::string> tried;         // the entries asked, in order
+};
+
+class Served : public Environment, public testing::WithParamInterface<ServedCase> {};
+
+TEST_P(Served, TheFirstEntryThatOpensServesSilently) {
+  pc::headless::Machine m(Options{.midi = Options::Midi::NONE_ATTACHED});
+  std::vector<std::string> tried;
+  auto captured = std::make_shared<midi_test::Captured>();
+  std::map<std::string, pc::sinks::SinkEntry::Open> fakes;
+  for (const char* name : {"synth", "port", "smf", "wav"}) {
+    fakes[name] = failing("cannot", &tried, name);
+  }
+  fakes[GetParam().opens] = [&, name = std::string(GetParam().opens)](const std::string& argument, bool by_default,
+                                                                      std::string&) -> std::unique_ptr<pc::MidiSink> {
+    tried.push_back(name);
+    EXPECT_EQ(argument, "");
+    EXPECT_TRUE(by_default);
+    return std::make_unique<midi_test::CaptureSink>(captured);
+  };
+  std::string line, err;
+  ASSERT_TRUE(attach(line, err, table_with(fakes)));
+  EXPECT_EQ(tried, GetParam().tried);
+  EXPECT_EQ(pc::sinks::midi_notice_line(), "");
+  play(m);
+  EXPECT_EQ(captured->bytes(), (std::vector<std::string>{"90 41 7f", "80 41 7f"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Select, Served,
+                         testing::Values(ServedCase{"synth", {"synth"}}, ServedCase{"port", {"synth", "port"}}));
+
+TEST_F(Environment, ASinkAddedToTheTableCanBeChosenAndIsListed) {
+  pc::headless::Machine m(Options{.midi = Options::Midi::NONE_ATTACHED});
+  auto table = pc::sinks::sink_table();
+  std::vector<std::string> asked;
+  table.push_back({"beep", "beep:TUNE", "",
+                   [&](const std::string& argument, bool, std::string& error) -> std::unique_ptr<pc::MidiSink> {
+                     asked.push_back(argument);
+                     error = "no beeper";
+                     return nullptr;
+                   }});
+  setenv("UDA_MIDI", "beep:low", 1);
+  std::string line, err;
+  EXPECT_FALSE(attach(line, err, table));
+  EXPECT_EQ(asked, std::vector<std::string>{"low"});
+  EXPECT_EQ(line, "UDA_MIDI=beep:low: no beeper; choose another with UDA_MIDI "
+                  "(synth, port[:name], smf:FILE, wav:FILE, beep:TUNE, none)");
+  setenv("UDA_MIDI", "buzz", 1);
+  EXPECT_FALSE(attach(line, err, table));
+  EXPECT_EQ(line, "UDA_MIDI=buzz is not one of synth, port[:name], smf:FILE, wav:FILE, beep:TUNE, none");
 }
 
 TEST_F(Environment, AMidiInputThatCannotBeOpenedIsOnlyNoted) {

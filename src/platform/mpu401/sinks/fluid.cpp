@@ -60,7 +60,7 @@ std::unique_ptr<Fluid> start_fluid(fluid_settings_t* settings, const std::string
   }
   struct stat info {};
   if (stat(soundfont.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = "soundfont " + soundfont + " not found";
+    error = "soundfont " + printable(soundfont) + " not found";
     return nullptr;
   }
   fluid->synth = new_fluid_synth(settings);
@@ -73,7 +73,7 @@ std::unique_ptr<Fluid> start_fluid(fluid_settings_t* settings, const std::string
 
 bool load_soundfont(Fluid& fluid, const std::string& soundfont, std::string& error) {
   if (fluid_synth_sfload(fluid.synth, soundfont.c_str(), 1) != FLUID_FAILED) return true;
-  error = "soundfont " + soundfont + " could not be loaded";
+  error = "soundfont " + printable(soundfont) + " could not be loaded";
   return false;
 }
 

@@ -59,11 +59,13 @@ Output open_output(RtMidi::Api api) {
 // and the program must never wait for it. What does not fit is dropped.
 class PortSink final : public MidiSink {
  public:
-  explicit PortSink(Output output) : shared_(std::make_shared<Shared>()) {
+  PortSink(Output output, std::string port) : port_(std::move(port)), shared_(std::make_shared<Shared>()) {
     shared_->output = std::move(output);
     worker_ = std::thread([shared = shared_] { run(*shared); });
   }
   ~PortSink() override { close(); }
+
+  std::string name() const override { return "MIDI port \"" + printable(port_) + "\""; }
 
   void send(const MidiMessage& message) override {
     if (message.size == 0 || message.size > 3) return;
@@ -126,6 +128,7 @@ class PortSink final : public MidiSink {
     shared.done.notify_all();
   }
 
+  std::string port_;
   std::shared_ptr<Shared> shared_;
   std::thread worker_;
 };
@@ -157,7 +160,7 @@ std::unique_ptr<MidiSink> make_port_sink(PortChoice choice, const std::string& n
         if (!take) continue;
         *output.failed = false;
         output.midi->openPort(i, "UDA out");
-        if (!*output.failed && output.midi->isPortOpen()) return std::make_unique<PortSink>(std::move(output));
+        if (!*output.failed && output.midi->isPortOpen()) return std::make_unique<PortSink>(std::move(output), port);
       }
     } catch (const RtMidiError&) {
     }
@@ -168,7 +171,7 @@ std::unique_ptr<MidiSink> make_port_sink(PortChoice choice, const std::string& n
       try {
         *output.failed = false;
         output.midi->openVirtualPort(VIRTUAL_PORT_NAME);
-        if (!*output.failed) return std::make_unique<PortSink>(std::move(output));
+        if (!*output.failed) return std::make_unique<PortSink>(std::move(output), VIRTUAL_PORT_NAME);
       } catch (const RtMidiError&) {
       }
     }

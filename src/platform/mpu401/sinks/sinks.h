@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/mpu401/sinks/sink.h"
+#include "platform/mpu401/midi_sink.h"
 
 namespace pc::sinks {
 

@@ -38,6 +38,8 @@ class SmfSink final : public MidiSink {
   }
   ~SmfSink() override { close(); }
 
+  std::string name() const override { return printable(path_); }
+
   void send(const MidiMessage& message) override {
     if (closed_ || message.size == 0 || message.size > 3) return;
     if (!started_) start(message.time_us);

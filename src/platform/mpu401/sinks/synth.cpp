@@ -24,6 +24,8 @@ class SynthSink final : public MidiSink {
       : fluid_(std::move(fluid)), driver_(driver) {}
   ~SynthSink() override { close(); }
 
+  std::string name() const override { return "the synthesizer"; }
+
   void send(const MidiMessage& message) override {
     if (fluid_) fluid_play(fluid_->synth, message);
   }

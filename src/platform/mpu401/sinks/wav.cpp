@@ -29,6 +29,8 @@ class WavSink final : public MidiSink {
   }
   ~WavSink() override { close(); }
 
+  std::string name() const override { return printable(path_); }
+
   void send(const MidiMessage& message) override {
     if (!fluid_) return;
     render_to(message.time_us);

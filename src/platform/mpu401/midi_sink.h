@@ -1,7 +1,9 @@
-// Where the MIDI messages of the emulated interface go.
+// What the emulated interface hands its MIDI messages to: one message, and
+// the sink that takes it.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace pc {
 
@@ -16,6 +18,9 @@ struct MidiMessage {
 class MidiSink {
  public:
   virtual ~MidiSink() = default;
+  // Where the messages go, as the user is told it: a file's path, a port's
+  // name, "nothing".
+  virtual std::string name() const = 0;
   // Takes one message; a sink that failed drops it silently.
   virtual void send(const MidiMessage& message) = 0;
   // The clock moved on (sinks that render audio catch up to it).
