@@ -38,7 +38,7 @@ void print(const char* name, std::vector<double>& v) {
 int main() {
   constexpr int ROUNDS = 20000;
   std::vector<double> through, direct;
-  pc::headless::Machine machine(pc::headless::Options{.midi = pc::headless::Options::Midi::NONE_ATTACHED});
+  pc::headless::Session machine(pc::headless::Options{.midi = pc::headless::Options::Midi::NONE_ATTACHED});
   machine.run([&] {
     pc::attach_port_device(pc::make_mpu401(std::make_unique<StampingSink>()));
     mpu_command(MPU_CMD_RESET);

@@ -1,6 +1,8 @@
 // The colour and monochrome attribute sets.
 #include "base/colour_scheme.h"
 
+#include "platform/load_state.h"
+
 namespace {
 constexpr uint16_t COLOUR_SEGMENT = 0xB800;
 constexpr ColourScheme COLOUR = {0x17, 0x03, 0x0B, 0x30};
@@ -16,3 +18,4 @@ ColourScheme colour_scheme_for(uint16_t video_segment) {
 void colour_scheme_choose(uint16_t video_segment) { colour_scheme = colour_scheme_for(video_segment); }
 
 void colour_scheme_state_reset() { colour_scheme = COLOUR; }
+const pc::LoadStateReset load_state_reset(colour_scheme_state_reset);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/load_state.h"
 #include "tui/dos.h"
 
 namespace {
@@ -190,3 +191,4 @@ void settings_state_reset() {
   unread_file_error = 0;
   std::memset(path_buffer, 0, sizeof path_buffer);
 }
+const pc::LoadStateReset load_state_reset(settings_state_reset);

@@ -10,6 +10,7 @@
 #include "midi/mpu.h"
 #include "base/colour_scheme.h"
 #include "base/settings.h"
+#include "platform/load_state.h"
 #include "tui/dialogs.h"
 #include "tui/dos.h"
 #include "tui/input.h"
@@ -212,3 +213,4 @@ void exercise_state_reset() {
   question_counter = 0;
   for (ChordSteps& c : chord_step_table) c = ChordSteps{};
 }
+const pc::LoadStateReset load_state_reset(exercise_state_reset);

@@ -11,6 +11,7 @@
 #include "base/help.h"
 #include "base/help_pages.h"
 #include "base/settings.h"
+#include "platform/load_state.h"
 #include "tui/check_box.h"
 #include "tui/dialogs.h"
 #include "tui/form.h"
@@ -402,4 +403,10 @@ int16_t edit_three_note_options() { return run_screen(THREE_NOTE); }
 int16_t edit_four_note_options() { return run_screen(FOUR_NOTE); }
 int16_t edit_random_options() { return run_screen(RANDOM); }
 
+namespace {
+
+// Puts the screens' field records back to their load-time values.
 void options_state_reset() { build_records(); }
+const pc::LoadStateReset load_state_reset(options_state_reset);
+
+}  // namespace

@@ -10,6 +10,3 @@ int16_t edit_harmonic_options();
 int16_t edit_three_note_options();
 int16_t edit_four_note_options();
 int16_t edit_random_options();
-
-// Puts the screens' field records back to their load-time values.
-void options_state_reset();

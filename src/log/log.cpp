@@ -8,6 +8,7 @@
 #include "platform/cp437.h"
 #include "base/app_messages.h"
 #include "base/settings.h"
+#include "platform/load_state.h"
 #include "tui/dialogs.h"
 #include "tui/dos.h"
 
@@ -344,3 +345,4 @@ void log_state_reset() {
   log_handle = 0;
   log_position = 0;
 }
+const pc::LoadStateReset load_state_reset(log_state_reset);

@@ -2,6 +2,7 @@
 // time-outs: no interrupts, no buffering, nothing read back but answers.
 #include "midi/mpu.h"
 
+#include "platform/load_state.h"
 #include "platform/pc.h"
 
 int16_t note_on_status = 0x90;
@@ -11,6 +12,7 @@ void midi_reset_state() {
   note_on_status = 0x90;
   note_off_status = 0x80;
 }
+const pc::LoadStateReset load_state_reset(midi_reset_state);
 
 int16_t mpu_input_status() {
   return (pc::port_in(MPU_STAT_PORT) & MPU_STATUS_NO_INPUT) == 0 ? 0 : -1;

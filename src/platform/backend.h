@@ -1,9 +1,12 @@
 // What stands behind the virtual PC: a backend gives it a clock, a screen and
-// input (the terminal, or the scripted headless machine); a port device
-// answers at I/O ports (the emulated MIDI interface).
+// input (the terminal, or the scripted headless machine), a configuration
+// says what the program is told about itself, an optional fault injector
+// makes file calls fail on demand; a port device answers at I/O ports (the
+// emulated MIDI interface).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,14 +41,39 @@ struct ScreenImage {
 // while the program waits for the user, but lets time pass for delays.
 enum class WaitReason : uint8_t { INPUT, TIME };
 
+// How the machine is set up behind a backend (read at install_backend).
+struct MachineConfig {
+  // Local wall-clock time at the backend's now_us() == 0, in microseconds
+  // since 1970 plus the offset of local time; DOS time is this plus the
+  // monotonic clock.
+  int64_t start_local_us = 0;
+  bool mono = false;               // monochrome display (mode 7 at start)
+  bool mouse = false;              // a mouse driver is installed
+  std::string program_path{};      // the program's own path ("" = the running executable)
+  uint8_t dos_major = 6;           // the DOS major version reported to the program
+  std::string working_directory{}; // where relative DOS names start ("" = the process's)
+  // Sees every byte the program writes to a port (none when empty).
+  std::function<void(uint16_t port, uint8_t value)> port_watch{};
+};
+
+// The file calls a fault injector may make fail.
+enum class FileCall : uint8_t { OPEN, CREATE, READ, WRITE, CLOSE, SEEK, RENAME, DELETE };
+
+// Makes file calls fail on demand (the headless machine's file faults).
+class FaultInjector {
+ public:
+  virtual ~FaultInjector() = default;
+  // An errno to fail this file call with instead of making it (0 = none).
+  // name is the last component of the file's name; writing tells whether the
+  // call writes (write, create, open for writing).
+  virtual int file_fault(const std::string& name, FileCall call, bool writing) = 0;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
   // Microseconds on a monotonic clock (virtual on the headless machine).
   virtual uint64_t now_us() = 0;
-  // Wall-clock local time at now_us() == 0, as seconds since 1970 plus the
-  // offset of local time; DOS time is this plus the monotonic clock.
-  virtual int64_t start_local_seconds() = 0;
   // Takes the screen (called at the first text mode) and gives it back.
   virtual void take_screen(bool mono) = 0;
   virtual void release_screen() = 0;
@@ -61,10 +89,6 @@ class Backend {
   // Ends the process (terminal) or the scripted run (headless). Called after
   // the exit list ran and the screen was released.
   [[noreturn]] virtual void end(int code) = 0;
-  // Whether a mouse is present.
-  virtual bool mouse_present() = 0;
-  // Whether the display is monochrome (mode 7 at start).
-  virtual bool mono() = 0;
 };
 
 // A device at I/O ports (the emulated MIDI interface at 0x330/0x331).

@@ -9,17 +9,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/machine_internal.h"
+#include "platform/internal/dos_services.h"
+#include "platform/internal/dos_names.h"
 #include "platform/pc.h"
 
 namespace pc {
 namespace {
-
-using detail::FileCall;
 
 constexpr int HANDLES = 20;        // the program's handle table
 constexpr int FIRST_FILE = 5;      // 0-4 belong to the standard devices
@@ -94,16 +92,6 @@ Action critical(int err, FileCall call, bool writing) {
   }
 }
 
-bool equal_ignoring_case(const std::string& a, const char* b) {
-  const size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y)) return false;
-  }
-  return true;
-}
-
 std::string join(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   if (dir.back() == '/') return dir + name;
@@ -122,7 +110,7 @@ std::string match(const std::string& dir, const std::string& name, bool want_dir
   if (d == nullptr) return errno == ENOENT ? std::string() : name;
   std::vector<std::string> found;
   while (const dirent* e = ::readdir(d)) {
-    if (equal_ignoring_case(name, e->d_name)) found.emplace_back(e->d_name);
+    if (detail::same_name(name, e->d_name)) found.emplace_back(e->d_name);
   }
   ::closedir(d);
   std::sort(found.begin(), found.end());
@@ -155,7 +143,7 @@ uint16_t resolve(const char* dos_name, std::string& path, std::string& last) {
     if (end > i) parts.push_back(p.substr(i, end - i));
     i = end + 1;
   }
-  std::string dir = absolute ? "/" : detail::extras().working_directory();
+  std::string dir = absolute ? "/" : detail::working_directory();
   if (parts.empty()) {
     path = dir.empty() ? "." : dir;
     last.clear();
@@ -217,7 +205,7 @@ uint16_t open_file(const char* dos_name, int flags, FileCall call, bool writing,
   if (slot < 0) return ERR_NO_HANDLES;
   // An ignored error leaves no handle to give: access denied.
   return with_critical(call, writing, ERR_ACCESS_DENIED, [&] {
-    if (const int err = detail::extras().file_fault(last, call, writing)) return err;
+    if (const int err = detail::file_fault(last, call, writing)) return err;
     int fd;
     do {
       fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
@@ -277,7 +265,7 @@ uint16_t dos_close(uint16_t handle) {
   // that failed on the descriptor itself there is nothing left to repeat.
   const uint16_t result = with_critical(FileCall::CLOSE, false, ERR_ACCESS_DENIED, [&] {
     if (closed) return 0;
-    if (const int err = detail::extras().file_fault(name, FileCall::CLOSE, false)) return err;
+    if (const int err = detail::file_fault(name, FileCall::CLOSE, false)) return err;
     closed = true;
     return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
   });
@@ -294,7 +282,7 @@ uint16_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done)
   if (h == nullptr) return ERR_INVALID_HANDLE;
   auto* out = static_cast<uint8_t*>(buffer);
   return with_critical(FileCall::READ, false, 0, [&] {
-    if (const int err = detail::extras().file_fault(h->name, FileCall::READ, false)) return err;
+    if (const int err = detail::file_fault(h->name, FileCall::READ, false)) return err;
     size_t total = 0;
     while (total < count) {
       const ssize_t n = ::read(h->fd, out + total, count - total);
@@ -319,7 +307,7 @@ uint16_t dos_write(uint16_t handle, const void* buffer, uint16_t count, uint16_t
   if (h == nullptr) return ERR_INVALID_HANDLE;
   const auto* in = static_cast<const uint8_t*>(buffer);
   return with_critical(FileCall::WRITE, true, 0, [&] {
-    int err = detail::extras().file_fault(h->name, FileCall::WRITE, true);
+    int err = detail::file_fault(h->name, FileCall::WRITE, true);
     if (err == 0 && count == 0) {
       // A write of nothing cuts the file at the current position.
       const off_t at = ::lseek(h->fd, 0, SEEK_CUR);
@@ -354,7 +342,7 @@ uint16_t dos_seek(uint16_t handle, uint8_t whence, int32_t offset, uint32_t& pos
   const int how = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
   // An ignored error leaves the pointer where it was: access denied.
   return with_critical(FileCall::SEEK, false, ERR_ACCESS_DENIED, [&] {
-    if (const int err = detail::extras().file_fault(h->name, FileCall::SEEK, false)) return err;
+    if (const int err = detail::file_fault(h->name, FileCall::SEEK, false)) return err;
     const off_t at = ::lseek(h->fd, off_t(offset), how);
     if (at < 0) return errno;
     position = uint32_t(at);
@@ -371,8 +359,8 @@ uint16_t dos_rename(const char* from, const char* to) {
   if (::stat(from_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ERR_ACCESS_DENIED;
   // An ignored error renamed nothing: access denied.
   return with_critical(FileCall::RENAME, true, ERR_ACCESS_DENIED, [&] {
-    if (const int err = detail::extras().file_fault(from_name, FileCall::RENAME, true)) return err;
-    if (const int err = detail::extras().file_fault(to_name, FileCall::RENAME, true)) return err;
+    if (const int err = detail::file_fault(from_name, FileCall::RENAME, true)) return err;
+    if (const int err = detail::file_fault(to_name, FileCall::RENAME, true)) return err;
     return ::rename(from_path.c_str(), to_path.c_str()) == 0 ? 0 : errno;
   });
 }
@@ -383,7 +371,7 @@ uint16_t dos_delete(const char* path) {
   if (const uint16_t err = resolve(path, host_path, name)) return err;
   // An ignored error deleted nothing: access denied.
   return with_critical(FileCall::DELETE, true, ERR_ACCESS_DENIED, [&] {
-    if (const int err = detail::extras().file_fault(name, FileCall::DELETE, true)) return err;
+    if (const int err = detail::file_fault(name, FileCall::DELETE, true)) return err;
     return ::unlink(host_path.c_str()) == 0 ? 0 : errno;
   });
 }

@@ -10,9 +10,12 @@
 namespace pc {
 
 // Puts a backend behind the machine (the terminal in the program, the
-// headless machine in tests) and the machine back to its power-on state:
-// empty key buffer, no hooked vectors, empty exit list, closed files.
-void install_backend(std::unique_ptr<Backend> backend);
+// headless machine in tests), set up as config says, with file faults from
+// faults when given, and the machine back to its power-on state: empty key
+// buffer, no hooked vectors, empty exit list, closed files. nullptr: the real
+// clock, no screen, no input, the default configuration.
+void install_backend(std::unique_ptr<Backend> backend, MachineConfig config = {},
+                     std::unique_ptr<FaultInjector> faults = nullptr);
 Backend* backend();
 
 // The machine clock in microseconds (monotonic; virtual on the headless machine).

@@ -12,6 +12,7 @@
 #include "base/help.h"
 #include "base/help_pages.h"
 #include "base/settings.h"
+#include "platform/load_state.h"
 #include "tui/check_box.h"
 #include "tui/dialogs.h"
 #include "tui/form.h"
@@ -203,9 +204,15 @@ void edit_main_options() {
   screen_save_area(attr, TOP, LEFT, BOTTOM + 1, RIGHT + 1, &state_byte, save_buffer);
 }
 
+namespace {
+
+// Puts the form's records back to their load-time values.
 void main_options_state_reset() {
   std::memset(name_text, 0, sizeof name_text);
   std::memset(channel_text, 0, sizeof channel_text);
   std::memset(program_text, 0, sizeof program_text);
   build_records();
 }
+const pc::LoadStateReset load_state_reset(main_options_state_reset);
+
+}  // namespace

@@ -16,6 +16,3 @@ void main_options_apply();
 // The handler of every field: field help (F1, the HELP button), F10 accepts,
 // channel and program numbers outside their ranges are refused.
 int16_t main_options_hook(FormState* state);
-
-// Puts the form's records back to their load-time values.
-void main_options_state_reset();

@@ -6,6 +6,7 @@
 #include "platform/cp437.h"
 #include "base/colour_scheme.h"
 #include "base/settings.h"
+#include "platform/load_state.h"
 #include "tui/screen.h"
 
 namespace {
@@ -99,6 +100,12 @@ void draw_status_values() {
   screen_write_field(attr, 21, 32, 44, settings_log_filename());
 }
 
+namespace {
+
+// Puts the items back to their load-time values.
 void main_screen_state_reset() {
   for (int i = 0; i < MAIN_MENU_ITEM_COUNT; ++i) main_menu_items[i] = ITEMS_AT_LOAD[i];
 }
+const pc::LoadStateReset load_state_reset(main_screen_state_reset);
+
+}  // namespace

@@ -20,6 +20,3 @@ void draw_main_screen();
 void draw_menu_items();
 // Writes the five values of the status box (not the labels).
 void draw_status_values();
-
-// Puts the items back to their load-time values.
-void main_screen_state_reset();

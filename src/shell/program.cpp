@@ -10,14 +10,13 @@
 #include "base/colour_scheme.h"
 #include "base/help.h"
 #include "base/help_pages.h"
+#include "platform/load_state.h"
 #include "shell/main_options.h"
 #include "shell/main_screen.h"
 #include "base/settings.h"
 #include "tui/dialogs.h"
 #include "tui/dos.h"
-#include "tui/form.h"
 #include "tui/input.h"
-#include "tui/pick_list.h"
 #include "tui/screen.h"
 #include "tui/vectors.h"
 
@@ -170,20 +169,4 @@ void program_run(const char* program_path) {
   program_exit();
 }
 
-void program_state_reset() {
-  screen_state_reset();
-  input_state_reset();
-  dialogs_state_reset();
-  vectors_state_reset();
-  dos_state_reset();
-  pick_list_state_reset();
-  form_state_reset();
-  midi_reset_state();
-  log_state_reset();
-  exercise_state_reset();
-  options_state_reset();
-  settings_state_reset();
-  colour_scheme_state_reset();
-  main_screen_state_reset();
-  main_options_state_reset();
-}
+void program_state_reset() { pc::reset_load_state(); }

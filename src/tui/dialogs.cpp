@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/load_state.h"
 #include "tui/screen.h"
 #include "tui/windows.h"
 
@@ -297,3 +298,4 @@ void dialogs_state_reset() {
   message_state = 0;
   yes_no_state = 0;
 }
+const pc::LoadStateReset load_state_reset(dialogs_state_reset);

@@ -1,6 +1,7 @@
 // DOS file, clock and delay services with one result convention.
 #include "tui/dos.h"
 
+#include "platform/load_state.h"
 #include "platform/pc.h"
 
 volatile int16_t critical_error_flag = 0;
@@ -214,3 +215,4 @@ void dos_state_reset() {
   date_record = DosDate{};
   time_record = DosTime{};
 }
+const pc::LoadStateReset load_state_reset(dos_state_reset);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/load_state.h"
 #include "tui/check_box.h"
 #include "tui/pick_list.h"
 #include "tui/screen.h"
@@ -306,6 +307,7 @@ int16_t form_help_handler(FormState* s, const int16_t* pages, int16_t help_butto
 }
 
 void form_state_reset() { user_field = nullptr; }
+const pc::LoadStateReset load_state_reset(form_state_reset);
 
 HotSpot form_button(int16_t row, int16_t left, const char* text) {
   const auto right = static_cast<int16_t>(left + static_cast<int16_t>(std::strlen(text)) - 1);

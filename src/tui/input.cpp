@@ -2,6 +2,7 @@
 // and hot spots.
 #include "tui/input.h"
 
+#include "platform/load_state.h"
 #include "platform/pc.h"
 #include "tui/screen.h"
 
@@ -247,3 +248,4 @@ void input_state_reset() {
   clear_mouse_state();
   mouse_state.press_tick = 0;
 }
+const pc::LoadStateReset load_state_reset(input_state_reset);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/load_state.h"
 #include "tui/dos.h"
 #include "tui/screen.h"
 
@@ -500,3 +501,4 @@ void pick_list_state_reset() {
   track_char = DEFAULT_TRACK_CHAR;
   thumb_char = DEFAULT_THUMB_CHAR;
 }
+const pc::LoadStateReset load_state_reset(pick_list_state_reset);

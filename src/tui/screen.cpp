@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/load_state.h"
 #include "platform/pc.h"
 #include "tui/input.h"
 
@@ -305,3 +306,4 @@ void screen_state_reset() {
   shadow_attr = 0;
   cursor_count = 0;
 }
+const pc::LoadStateReset load_state_reset(screen_state_reset);

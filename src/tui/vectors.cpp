@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/load_state.h"
 #include "platform/pc.h"
 #include "tui/dialogs.h"
 #include "tui/dos.h"
@@ -166,3 +167,4 @@ void vectors_state_reset() {
   tick_routine = nullptr;
   tick_busy = 0;
 }
+const pc::LoadStateReset load_state_reset(vectors_state_reset);

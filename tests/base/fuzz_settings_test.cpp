@@ -20,7 +20,7 @@
 
 namespace {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 
 std::vector<uint8_t> default_record() {
   settings_defaults();
@@ -89,7 +89,7 @@ int field_of(const std::vector<uint8_t>& record, SettingsField field) {
 }
 
 TEST(FuzzSettings, AnyFileLeavesTheRecordWithinItsRanges) {
-  Machine m;
+  Session m;
   const std::vector<uint8_t> defaults = default_record();
   m.run([&] {
     for (uint32_t seed = 1; seed <= 4000; ++seed) {
@@ -135,7 +135,7 @@ void tame_log_name(std::vector<uint8_t>& file) {
 }
 
 // Whether the main screen shows, whole: the ten items and the status box.
-bool on_main_screen(const Machine& m) {
+bool on_main_screen(const Session& m) {
   static const struct {
     int row, column;
     const char* text;
@@ -162,7 +162,7 @@ TEST(FuzzSettings, ProgramRunsWithAnySettingsFile) {
     Rng rng(seed * 40503u);
     std::vector<uint8_t> file = random_file(rng, defaults);
     tame_log_name(file);
-    Machine m;
+    Session m;
     m.write_file("UDA.INI", file);
     // Drives the program one key at a time: the next command from the main
     // screen, ESC anywhere else (a dialog, a screen, a message about the log).

@@ -17,7 +17,7 @@
 
 namespace {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 using pc::headless::Options;
 
 TEST(HelpPages, EveryPageFillsItsList) {
@@ -46,7 +46,7 @@ TEST(HelpPages, EveryPageFillsItsList) {
 
 // A screen full of text to be covered, the viewer as the program sets it up.
 struct Viewer {
-  Machine m;
+  Session m;
   std::vector<uint8_t> before, after;
   uint16_t shape_before = 0, shape_after = 0;
   int row_before = 0, column_before = 0, row_after = 0, column_after = 0;
@@ -158,7 +158,7 @@ TEST(HelpViewer, OnlyEscOrAClickOutsideTheListClosesIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Viewer v;
-    Machine& m = v.m;
+    Session& m = v.m;
     std::vector<bool> open;
     auto look = [&] { open.push_back(m.text(1, 34, 11) == "╡About UDA╞"); };
     // Keys, and clicks on a line and on the list's frame, leave the page up.
@@ -181,7 +181,7 @@ TEST(HelpColours, MonochromePages) {
     SCOPED_TRACE(c.page);
     Options o;
     o.mono = true;
-    Machine m(o);
+    Session m(o);
     uint8_t attr = 0;
     const HelpPage& page = help_pages[c.page];
     m.script().call([&] { attr = m.attr_at(page.top + 2, page.left + 2); }).key(KEY_ESC);

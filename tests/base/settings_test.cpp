@@ -16,7 +16,7 @@ namespace {
 
 using pc::headless::FaultKind;
 using pc::headless::FileOp;
-using pc::headless::Machine;
+using pc::headless::Session;
 
 // The default record as the file holds it: words 100, 100, 0xFFED, 0xFFFF,
 // 0x0189, 0, then "UDA.LOG" and 153 zeros.
@@ -30,7 +30,7 @@ std::vector<uint8_t> default_bytes() {
 
 std::vector<uint8_t> record() { return {settings.bytes, settings.bytes + SETTINGS_SIZE}; }
 
-void point_at(Machine& m) { settings_build_path(m.program_path().c_str(), 6); }
+void point_at(Session& m) { settings_build_path(m.program_path().c_str(), 6); }
 
 // Every case starts from the record as the program loads it.
 struct Fresh : ::testing::Test {
@@ -172,7 +172,7 @@ TEST_F(SettingsLoad, FilesOfEveryShape) {
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Machine m;
+    Session m;
     settings_defaults();
     m.write_file("UDA.INI", c.file);
     point_at(m);
@@ -184,7 +184,7 @@ TEST_F(SettingsLoad, FilesOfEveryShape) {
 TEST_F(SettingsLoad, NoFileOrNoFileToReadLeavesTheDefaults) {
   {
     SCOPED_TRACE("missing");
-    Machine m;
+    Session m;
     settings_defaults();
     point_at(m);
     EXPECT_EQ(settings_load(), 2);
@@ -192,7 +192,7 @@ TEST_F(SettingsLoad, NoFileOrNoFileToReadLeavesTheDefaults) {
   }
   {
     SCOPED_TRACE("a directory of that name");
-    Machine m;
+    Session m;
     settings_defaults();
     std::filesystem::create_directory(m.path("UDA.INI"));
     point_at(m);
@@ -201,7 +201,7 @@ TEST_F(SettingsLoad, NoFileOrNoFileToReadLeavesTheDefaults) {
   }
   {
     SCOPED_TRACE("an unreadable file");
-    Machine m;
+    Session m;
     settings_defaults();
     m.write_file("UDA.INI", std::vector<uint8_t>(SETTINGS_SIZE, 0x42));
     m.fault("UDA.INI", FileOp::READ, FaultKind::IO_ERROR);
@@ -212,7 +212,7 @@ TEST_F(SettingsLoad, NoFileOrNoFileToReadLeavesTheDefaults) {
 }
 
 TEST_F(SettingsSave, WritesTheRecordAndReadsItBackByteForByte) {
-  Machine m;
+  Session m;
   std::vector<uint8_t> own(SETTINGS_SIZE);
   for (int i = 0; i < SETTINGS_SIZE; ++i) own[i] = static_cast<uint8_t>(255 - i);
   own[8] = 0x5B;
@@ -239,7 +239,7 @@ TEST_F(SettingsSave, AFailedWriteKeepsThePreviousFile) {
   } cases[] = {{"disk full", FaultKind::DISK_FULL}, {"write fault", FaultKind::IO_ERROR}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Machine m;
+    Session m;
     const std::vector<uint8_t> previous(SETTINGS_SIZE, 0x33);
     m.write_file("UDA.INI", previous);
     // The whole disk is full (or failing): every write fails, whatever the name.

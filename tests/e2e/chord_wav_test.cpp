@@ -32,7 +32,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using pc::headless::Machine;
+using pc::headless::Session;
 
 // Hands every message to the WAV sink and keeps a copy for the test (the
 // machine's own capture is not behind the interface once it is replaced).
@@ -133,7 +133,7 @@ const char* const CHORD_PROMPTS[3] = {LOWEST_PROMPT, "Use arrow keys or mouse to
 // score screen.
 class Listener {
  public:
-  Listener(Machine& m, const std::vector<pc::MidiMessage>& sent) : m_(m), sent_(sent) {}
+  Listener(Session& m, const std::vector<pc::MidiMessage>& sent) : m_(m), sent_(sent) {}
   void start() { m_.script().call([this] { turn(); }); }
   int chords_answered() const { return answered_; }
   bool left() const { return left_; }
@@ -172,7 +172,7 @@ class Listener {
     s.call([this] { turn(); });
   }
 
-  Machine& m_;
+  Session& m_;
   const std::vector<pc::MidiMessage>& sent_;
   int answered_ = 0;
   bool left_ = false;
@@ -184,7 +184,7 @@ TEST(ChordWav, TheLowestNoteHeardIsTheChordsLowestKey) {
   fs::create_directories(dir);
   const fs::path wav = dir / "chords.wav";
 
-  Machine m;
+  Session m;
   std::vector<pc::MidiMessage> sent;
   uint64_t origin_us = 0;
   std::string error;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 using session::Act;
 using session::Kind;
 using session::notes_of;
@@ -30,7 +30,7 @@ std::vector<uint8_t> settings_with_log() {
 }
 
 TEST(ExerciseSession, MelodicRunLoggedAndScored) {
-  Machine m;
+  Session m;
   m.write_file("UDA.INI", settings_with_log());
   User user(m, Kind::MELODIC);
   user.then_key(KEY_F2).then_key(KEY_ENTER);  // the option screen, accepted as it is
@@ -71,7 +71,7 @@ TEST(ExerciseSession, MelodicRunLoggedAndScored) {
 }
 
 TEST(ExerciseSession, ChordTypesChosenOnTheOptionScreenAreTheOnlyOnesPlayed) {
-  Machine m;
+  Session m;
   User user(m, Kind::CHORD, 3);
   user.then_key(KEY_F4);
   // Clear the eight chord boxes: from OK, TAB x3 reaches the first box.

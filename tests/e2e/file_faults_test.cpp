@@ -24,7 +24,7 @@ namespace {
 
 using pc::headless::FaultKind;
 using pc::headless::FileOp;
-using pc::headless::Machine;
+using pc::headless::Session;
 
 const char* const LOG_MESSAGES[] = {"Unable to open LOG file", "Unable to create LOG file", "Error writing LOG file"};
 const KeyCode KEY_R = 0x1372, KEY_C = 0x2E63;
@@ -106,7 +106,7 @@ std::string trim(std::string s) {
   return s.substr(i);
 }
 
-bool critical_dialog_shows(const Machine& m) {
+bool critical_dialog_shows(const Session& m) {
   const std::string row = m.row_text(14);
   return row.find("≡ RETRY ≡") != std::string::npos && row.find("≡ CANCEL ≡") != std::string::npos;
 }
@@ -114,7 +114,7 @@ bool critical_dialog_shows(const Machine& m) {
 // Runs the program on m, answering what comes up: the critical-error
 // dialog with c.answer, a message box with ENTER, and on the main screen
 // the next key of the plan. Every message and dialog text is kept.
-Outcome run_case(Machine& m, const Case& c) {
+Outcome run_case(Session& m, const Case& c) {
   Outcome out;
   std::vector<KeyCode> plan;
   if (c.plan == Plan::EXERCISE) plan = {KEY_F2, KEY_F10, KEY_ENTER};
@@ -177,7 +177,7 @@ class FileFaults : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FileFaults, ProgramCarriesOnAndKeepsEveryEarlierByte) {
   const Case& c = GetParam();
-  Machine m;
+  Session m;
   const std::vector<uint8_t> ini = custom_record(c.log_on);
   if (c.ini == Setup::NORMAL) m.write_file("UDA.INI", ini);
   if (c.ini == Setup::DIRECTORY) std::filesystem::create_directory(m.path("UDA.INI"));

@@ -12,13 +12,13 @@
 
 namespace {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 using pc::headless::Options;
 
 const std::string MISSING_INTERFACE =
     "\nA Roland MPU-401 or compatible MIDI interface\n is required to run this program.\n";
 
-int run_program(Machine& m) {
+int run_program(Session& m) {
   const std::string path = m.program_path();
   program_state_reset();
   return m.run([&] { program_run(path.c_str()); });
@@ -47,7 +47,7 @@ TEST(NoInterface, TheMessageAndExit255AndNoSettingsWritten) {
     Options o;
     o.midi = c.midi;
     o.mpu_faults.wrong_ack = c.wrong_ack;
-    Machine m(o);
+    Session m(o);
     EXPECT_EQ(run_program(m), 255);
     EXPECT_EQ(m.stdout_text(), MISSING_INTERFACE);
     EXPECT_FALSE(m.file_exists("UDA.INI"));
@@ -59,7 +59,7 @@ TEST(NoInterface, TheMessageAndExit255AndNoSettingsWritten) {
 TEST(NoInterface, AnExistingSettingsFileIsLeftAsItWas) {
   Options o;
   o.midi = Options::Midi::NONE_ATTACHED;
-  Machine m(o);
+  Session m(o);
   const std::vector<uint8_t> mine(172, 0x21);
   m.write_file("UDA.INI", mine);
   EXPECT_EQ(run_program(m), 255);
@@ -67,7 +67,7 @@ TEST(NoInterface, AnExistingSettingsFileIsLeftAsItWas) {
 }
 
 TEST(Session, EscAtOnceWritesTheDefaultSettings) {
-  Machine m;
+  Session m;
   m.script().key(KEY_ESC);
   EXPECT_EQ(run_program(m), 0);
   EXPECT_EQ(m.file_bytes("UDA.INI"), default_settings());
@@ -85,7 +85,7 @@ TEST(Session, EscAtOnceWritesTheDefaultSettings) {
 }
 
 TEST(Session, EveryCommandThenTheLogOverTwoRuns) {
-  Machine m;  // Tuesday 22 December 2026, 10:30
+  Session m;  // Tuesday 22 December 2026, 10:30
   // F1 and F9 pages, the score screen, an option screen cancelled, an
   // exercise left at once, the log switched on in the main options, then ESC.
   m.script()
@@ -115,7 +115,7 @@ TEST(Session, EveryCommandThenTheLogOverTwoRuns) {
 }
 
 TEST(Session, ALogThatCannotBeOpenedAtStartIsSwitchedOffAndStaysOff) {
-  Machine m;
+  Session m;
   std::vector<uint8_t> settings = default_settings();
   settings[9] = 0x21;
   const std::string name = "NODIR\\UDA.LOG";

@@ -31,7 +31,7 @@
 
 namespace {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 using pc::headless::Options;
 
 // Steps in the whole storm, spread over the chunks below.
@@ -234,7 +234,7 @@ std::string sounding_notes(const std::vector<pc::MidiMessage>& midi) {
 const std::vector<uint8_t>& main_screen_chars() {
   static const std::vector<uint8_t> chars = [] {
     std::vector<uint8_t> c;
-    Machine m;
+    Session m;
     m.script().call([&] {
       const std::vector<uint8_t> cells = m.cells();
       for (size_t i = 0; i < cells.size(); i += 2) c.push_back(cells[i]);
@@ -250,7 +250,7 @@ const std::vector<uint8_t>& main_screen_chars() {
 
 // Whether the main screen shows with nothing over it: every character but
 // the status values (rows 19 and 21) as at start.
-bool on_main_screen(const Machine& m) {
+bool on_main_screen(const Session& m) {
   const std::vector<uint8_t>& want = main_screen_chars();
   const std::vector<uint8_t> cells = m.cells();
   for (int row = 0; row < 25; ++row) {
@@ -288,7 +288,7 @@ class StepLog {
 // point where input can arrive would hang the test.
 class Watchdog {
  public:
-  Watchdog(const int& chunk, const int& step, const StepLog& log, Machine* const& m)
+  Watchdog(const int& chunk, const int& step, const StepLog& log, Session* const& m)
       : chunk_(chunk), step_(step), log_(log), m_(m), thread_([this] { watch(); }) {}
   ~Watchdog() {
     done_ = true;
@@ -316,7 +316,7 @@ class Watchdog {
   const int& chunk_;
   const int& step_;
   const StepLog& log_;
-  Machine* const& m_;
+  Session* const& m_;
   std::atomic<bool> done_{false};
   std::thread thread_;
 };
@@ -393,7 +393,7 @@ class Storm {
     if (failed_) return;
     if (step_ >= CHUNK_STEPS) return leave();
     ++step_;
-    Machine& m = *m_;
+    Session& m = *m_;
     const uint32_t what = rng_.below(100);
     const int row = static_cast<int>(rng_.below(25)), column = static_cast<int>(rng_.below(80));
     char said[96];
@@ -458,7 +458,7 @@ class Storm {
 
   // End of the chunk: ESC until the program ends, then one last check.
   void leave() {
-    Machine& m = *m_;
+    Session& m = *m_;
     if (++leaving_ > 40) return fail("ESC does not lead out of this screen");
     m.script().key(KEY_ESC).call([this] {
       check();
@@ -467,7 +467,7 @@ class Storm {
   }
 
   void one_program_run(std::map<std::string, std::vector<uint8_t>>& files) {
-    Machine m(random_options());
+    Session m(random_options());
     m_ = &m;
     log_sizes_.clear();
     leaving_ = 0;
@@ -507,7 +507,7 @@ class Storm {
 
   int chunk_;
   Rng rng_;
-  Machine* m_ = nullptr;
+  Session* m_ = nullptr;
   int step_ = 0, runs_ = 0, leaving_ = 0;
   bool failed_ = false;
   std::map<std::string, uintmax_t> log_sizes_;
@@ -532,8 +532,8 @@ INSTANTIATE_TEST_SUITE_P(Chunks, StormTest, ::testing::Range(0, CHUNKS));
 TEST(StormFindings, ButtonHeldOutsideEveryFieldOfAFormWaitsForItsRelease) {
   int chunk = -1, step = 0;
   StepLog log;
-  Machine m;
-  Machine* shown = &m;
+  Session m;
+  Session* shown = &m;
   Watchdog dog(chunk, step, log, shown);
   std::string before, during, after;
   m.script().key(KEY_F8).key(KEY_SHIFT_TAB);  // the focus on the last button, HELP

@@ -62,7 +62,7 @@ int prompt_number(const std::string& p) {
 }
 
 TEST(ThreeNotes, AnsweredEveryWay) {
-  Machine m;
+  Session m;
   User user(m, Kind::CHORD, 3);
   user.then({Act::RIGHT_KEYS, Act::RIGHT_CLICK, Act::RIGHT_KEYS,                           // 1
              Act::WRONG_KEYS, Act::YES, Act::RIGHT_KEYS, Act::RIGHT_KEYS, Act::RIGHT_KEYS,   // 2
@@ -141,7 +141,7 @@ TEST(ThreeNotes, AnsweredEveryWay) {
 }
 
 TEST(ThreeNotes, OneTypeWithTheReferenceShown) {
-  Machine m;
+  Session m;
   User user(m, Kind::CHORD, 3);
   user.then({Act::RIGHT_KEYS, Act::RIGHT_KEYS, Act::WRONG_CLICK, Act::YES, Act::RIGHT_CLICK,
              Act::RIGHT_KEYS, Act::RIGHT_KEYS, Act::RIGHT_KEYS, Act::ESC_CLICK, Act::ANY_KEY});
@@ -170,7 +170,7 @@ TEST(ThreeNotes, OneTypeWithTheReferenceShown) {
 }
 
 TEST(FourNotes, DiminishedSeventhsAndTheTopNoteGivenUp) {
-  Machine m;
+  Session m;
   User user(m, Kind::CHORD, 4);
   user.then({Act::RIGHT_KEYS, Act::RIGHT_KEYS, Act::RIGHT_CLICK, Act::RIGHT_KEYS,  // 1
              Act::RIGHT_KEYS, Act::RIGHT_KEYS, Act::RIGHT_KEYS, Act::WRONG_KEYS, Act::NO,  // 2
@@ -205,7 +205,7 @@ TEST(FourNotes, DiminishedSeventhsAndTheTopNoteGivenUp) {
 }
 
 TEST(FourNotes, EveryTaggedShapeWithTheReference) {
-  Machine m;
+  Session m;
   User user(m, Kind::CHORD, 4);
   for (int chord = 0; chord < 40; ++chord) user.then({Act::RIGHT_CLICK, Act::RIGHT_CLICK, Act::RIGHT_CLICK});
   user.then({Act::ESC, Act::ANY_KEY});
@@ -244,7 +244,7 @@ TEST(Chords, NoTypeTaggedIsRefusedWithAMessage) {
   };
   for (const Untagged& u : cases) {
     SCOPED_TRACE(u.name);
-    Machine m;
+    Session m;
     User user(m, Kind::CHORD, 3);
     user.then(Act::MESSAGE);
     std::vector<uint8_t> before;

@@ -222,13 +222,13 @@ TEST_F(Choice, NoTagGivesAnEmptyTable) {
 
 namespace {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 using session::Act;
 using session::Kind;
 using session::User;
 
 TEST(Clock, FirstShownEighteenTicksAfterTheStartReadingOneSecond) {
-  Machine m;
+  Session m;
   std::vector<std::string> seen;
   auto read = [&] { seen.push_back(session::clock_text(m)); };
   m.script().wait_ms(950).call(read).wait_ms(60).call(read).wait_ms(1000).call(read).key(KEY_ESC);
@@ -245,7 +245,7 @@ TEST(Clock, FirstShownEighteenTicksAfterTheStartReadingOneSecond) {
 }
 
 TEST(Clock, HoursBeyondTenAndAHundred) {
-  Machine m;
+  Session m;
   std::vector<std::string> seen;
   m.run([&] {
     session::prepare();
@@ -272,7 +272,7 @@ TEST(Clock, HoursBeyondTenAndAHundred) {
 }
 
 TEST(ScoreLine, FloatingPointPercentagesAndCutFields) {
-  Machine m;
+  Session m;
   struct Case {
     ExerciseStats stats;
     const char* score;
@@ -322,7 +322,7 @@ TEST(LogBlock, EachExerciseWritesItsBlockOnlyAfterATry) {
   };
   for (const LogCase& c : cases) {
     SCOPED_TRACE(c.title);
-    Machine m;
+    Session m;
     User user(m, c.kind, c.notes);
     // With the reference note on, a chord takes notes - 1 answers, a group
     // of four three, an interval one.
@@ -362,7 +362,7 @@ TEST(LogBlock, EachExerciseWritesItsBlockOnlyAfterATry) {
 }
 
 TEST(LogBlock, MelodicBlockBytes) {
-  Machine m;
+  Session m;
   User user(m, Kind::MELODIC);
   user.then({Act::RIGHT_CLICK, Act::WRONG_CLICK, Act::YES, Act::RIGHT_KEYS, Act::WRONG_KEYS, Act::NO,
              Act::ESC, Act::ANY_KEY});

@@ -48,7 +48,7 @@ const std::string HIGHER_PROMPT = "Use arrow keys or mouse to select HIGHER note
 // ---- Melodic intervals
 
 TEST(Melodic, WithTheReferenceOnlyTheSecondNoteIsAsked) {
-  Machine m;
+  Session m;
   User user(m, Kind::MELODIC);
   user.then({Act::RIGHT_KEYS,                            // 1
              Act::WRONG_KEYS, Act::YES, Act::RIGHT_CLICK,  // 2
@@ -112,7 +112,7 @@ TEST(Melodic, WithTheReferenceOnlyTheSecondNoteIsAsked) {
 }
 
 TEST(Melodic, WithoutTheReferenceBothNotesAreAskedAndRepeatsCount) {
-  Machine m;
+  Session m;
   User user(m, Kind::MELODIC);
   user.then({Act::RIGHT_CLICK, Act::RIGHT_KEYS,                           // 1
              Act::WRONG_KEYS, Act::YES, Act::RIGHT_KEYS, Act::RIGHT_KEYS,  // 2
@@ -175,7 +175,7 @@ TEST(Melodic, WithoutTheReferenceBothNotesAreAskedAndRepeatsCount) {
 }
 
 TEST(Melodic, EscapeOnTheFirstNoteLetsItSoundItsDurationAndEndsAtOnce) {
-  Machine m;
+  Session m;
   User user(m, Kind::MELODIC);
   user.then({Act::ESC_CLICK, Act::ANY_KEY});
   session::run(
@@ -196,7 +196,7 @@ TEST(Melodic, EscapeOnTheFirstNoteLetsItSoundItsDurationAndEndsAtOnce) {
 }
 
 TEST(Melodic, ScreenLayoutWhileRunning) {
-  Machine m;
+  Session m;
   User user(m, Kind::MELODIC);
   std::vector<std::string> rows;
   std::vector<uint8_t> attrs;
@@ -226,7 +226,7 @@ TEST(Melodic, ScreenLayoutWhileRunning) {
 // ---- Harmonic intervals
 
 TEST(Harmonic, BothNotesSoundTogetherWhileBothAreAsked) {
-  Machine m;
+  Session m;
   User user(m, Kind::HARMONIC);
   user.then({Act::RIGHT_KEYS, Act::RIGHT_CLICK,                                  // 1
              Act::WRONG_KEYS, Act::YES_CLICK, Act::RIGHT_KEYS, Act::RIGHT_KEYS,    // 2
@@ -302,7 +302,7 @@ TEST(Harmonic, BothNotesSoundTogetherWhileBothAreAsked) {
 }
 
 TEST(Harmonic, WithTheReferenceTheFirstKeyIsShownAsSoonAsItSounds) {
-  Machine m;
+  Session m;
   User user(m, Kind::HARMONIC);
   user.then({Act::RIGHT_CLICK, Act::WRONG_CLICK, Act::YES, Act::RIGHT_KEYS, Act::ESC, Act::ANY_KEY});
   session::run(m, user, [] {}, run_harmonic_intervals);
@@ -319,7 +319,7 @@ TEST(Harmonic, WithTheReferenceTheFirstKeyIsShownAsSoonAsItSounds) {
 }
 
 TEST(Harmonic, EscapeOnTheFirstNoteEndsAtOnce) {
-  Machine m;
+  Session m;
   User user(m, Kind::HARMONIC);
   user.then({Act::ESC, Act::ANY_KEY});
   session::run(

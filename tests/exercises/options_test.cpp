@@ -14,7 +14,7 @@
 
 namespace {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 using session::prepare;
 
 constexpr KeyCode KEY_0 = 0x0B30, KEY_2 = 0x0332, KEY_5 = 0x0635;
@@ -33,8 +33,8 @@ const Screen RANDOM{"random notes", edit_random_options, 8, 5};
 
 // One opening of a screen with a scripted user; the screen is read at the
 // script's capture points.
-struct Session {
-  Machine m;
+struct Opening {
+  Session m;
   std::vector<std::string> shots;  // screen texts captured
   std::vector<uint8_t> before, after;
   Settings settings_before{}, settings_after{};
@@ -77,7 +77,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 TEST(Options, EnterAtOnceAcceptsUnchangedAndRestoresTheScreen) {
   for (const Screen& s : {MELODIC, HARMONIC, THREE_NOTE, FOUR_NOTE, RANDOM}) {
     SCOPED_TRACE(s.name);
-    Session x;
+    Opening x;
     x.m.script().key(KEY_ENTER);
     x.run(s);
     EXPECT_EQ(x.result, 1);
@@ -90,7 +90,7 @@ TEST(Options, EscapeFromAnyFieldCancels) {
   for (const Screen& s : {MELODIC, HARMONIC, THREE_NOTE, FOUR_NOTE, RANDOM}) {
     for (int field = 0; field < s.fields; ++field) {
       SCOPED_TRACE(std::string(s.name) + " field " + std::to_string(field));
-      Session x;
+      Opening x;
       // Change the first field first (SPACE flips a box, Down moves a
       // choice), then go on to the field and press ESC there.
       x.focus(s, 0);
@@ -107,7 +107,7 @@ TEST(Options, EscapeFromAnyFieldCancels) {
 
 TEST(Options, TheFocusDecidesWhatF10Does) {
   // F10 on CANCEL cancels; F10 on HELP shows its own page and stays.
-  Session x;
+  Opening x;
   x.m.script().key(KEY_TAB).key(KEY_TAB);
   x.m.script().key(KEY_F10);
   x.capture();
@@ -122,19 +122,19 @@ TEST(Options, TheFocusDecidesWhatF10Does) {
 
 TEST(Options, F10AndTheOkButtonAccept) {
   {
-    Session a;
+    Opening a;
     a.m.script().key(KEY_TAB).key(KEY_TAB).key(KEY_TAB).key(KEY_TAB).key(KEY_F10);  // F10 on a field
     a.run(HARMONIC);
     EXPECT_EQ(a.result, 1);
   }
   {
-    Session b;
+    Opening b;
     b.m.script().click(20, 20);  // a click on OK
     b.run(HARMONIC);
     EXPECT_EQ(b.result, 1);
   }
   {
-    Session c;
+    Opening c;
     c.m.script().click(20, 40);  // a click on CANCEL
     c.run(HARMONIC);
     EXPECT_EQ(c.result, 0);
@@ -163,7 +163,7 @@ const HelpCase HELP_CASES[] = {
 TEST(Options, F1ExplainsTheFieldWithTheFocus) {
   for (const HelpCase& h : HELP_CASES) {
     SCOPED_TRACE(std::string(h.screen->name) + " field " + std::to_string(h.field));
-    Session x;
+    Opening x;
     x.focus(*h.screen, h.field);
     x.m.script().key(KEY_F1);
     x.capture();
@@ -175,7 +175,7 @@ TEST(Options, F1ExplainsTheFieldWithTheFocus) {
   }
   // The two range pages differ: the interval screens use the first.
   for (const Screen* s : {&MELODIC, &RANDOM}) {
-    Session a;
+    Opening a;
     a.focus(*s, 0);
     a.m.script().key(KEY_F1);
     a.capture();
@@ -189,7 +189,7 @@ TEST(Options, F1ExplainsTheFieldWithTheFocus) {
 
 TEST(Options, TheHelpButtonExplainsTheFocusedFieldWhenClicked) {
   {
-    Session y;
+    Opening y;
     y.focus(MELODIC, 1);  // the time field
     y.m.script().click(20, 55);
     y.capture();
@@ -200,7 +200,7 @@ TEST(Options, TheHelpButtonExplainsTheFocusedFieldWhenClicked) {
     EXPECT_EQ(y.result, 0);
   }
   // ENTER on the HELP button shows the button's own page.
-  Session z;
+  Opening z;
   z.focus(MELODIC, 5);
   z.m.script().key(KEY_ENTER);
   z.capture();
@@ -215,20 +215,20 @@ TEST(Options, NoChordTypeTickedNoWayOut) {
   // A way to end the form, and whether the focus is then on CANCEL.
   struct Way {
     const char* name;
-    std::function<void(Session&)> press;
+    std::function<void(Opening&)> press;
     bool on_cancel;
   };
   const Way ways[] = {
-      {"F10", [](Session& x) { x.m.script().key(KEY_F10); }, false},
-      {"ESC", [](Session& x) { x.m.script().key(KEY_ESC); }, false},
-      {"ENTER on OK", [](Session& x) { x.m.script().key(KEY_ENTER); }, false},
-      {"click on CANCEL", [](Session& x) { x.m.script().click(19, 36); }, true},
-      {"ENTER on CANCEL", [](Session& x) { x.m.script().key(KEY_TAB).key(KEY_ENTER); }, true},
+      {"F10", [](Opening& x) { x.m.script().key(KEY_F10); }, false},
+      {"ESC", [](Opening& x) { x.m.script().key(KEY_ESC); }, false},
+      {"ENTER on OK", [](Opening& x) { x.m.script().key(KEY_ENTER); }, false},
+      {"click on CANCEL", [](Opening& x) { x.m.script().click(19, 36); }, true},
+      {"ENTER on CANCEL", [](Opening& x) { x.m.script().key(KEY_TAB).key(KEY_ENTER); }, true},
   };
   for (const Screen* s : {&THREE_NOTE, &FOUR_NOTE}) {
     for (const Way& w : ways) {
       SCOPED_TRACE(std::string(s->name) + ", " + w.name);
-      Session x;
+      Opening x;
       w.press(x);
       x.capture();
       x.m.script().key(KEY_SPACE);  // closes the message
@@ -278,7 +278,7 @@ TEST(Options, EachBoxIsItsOwnSettingsBit) {
                        {5, 5, 0x10}, {6, 5, 0x20}, {7, 5, 0x40}, {8, 4, 0x40}};
   for (const Bit& b : three) {
     SCOPED_TRACE("three notes field " + std::to_string(b.field));
-    Session x;
+    Opening x;
     x.focus(THREE_NOTE, b.field);
     x.m.script().key(KEY_SPACE).key(KEY_F10);
     x.run(THREE_NOTE);
@@ -291,7 +291,7 @@ TEST(Options, EachBoxIsItsOwnSettingsBit) {
     // Fields 0-15: word 6 bit = field; 16: word 8 bit 0; 17: word 4 bit 15.
     const int byte = field < 16 ? 6 + field / 8 : field == 16 ? 8 : 5;
     const int mask = field < 16 ? 1 << (field % 8) : field == 16 ? 0x01 : 0x80;
-    Session x;
+    Opening x;
     x.focus(FOUR_NOTE, field);
     x.m.script().key(KEY_SPACE).key(KEY_F10);
     x.run(FOUR_NOTE);
@@ -302,7 +302,7 @@ TEST(Options, EachBoxIsItsOwnSettingsBit) {
 }
 
 TEST(Options, MelodicValuesGoIntoTheirFields) {
-  Session x;
+  Opening x;
   x.focus(MELODIC, 0);
   // Range: Down twice from "1 8ve." chooses "2 8ve."; TAB to the time field,
   // type 250 (the third digit moves on), SPACE clears the reference.
@@ -320,7 +320,7 @@ TEST(Options, MelodicValuesGoIntoTheirFields) {
 }
 
 TEST(Options, AClearedTimeFieldStoresZero) {
-  Session x;
+  Opening x;
   x.focus(RANDOM, 2);
   x.m.script().key(KEY_DEL).key(KEY_DEL).key(KEY_DEL).key(KEY_F10);
   x.run(RANDOM);
@@ -330,7 +330,7 @@ TEST(Options, AClearedTimeFieldStoresZero) {
 }
 
 TEST(Options, RandomNotesChoices) {
-  Session x;
+  Opening x;
   x.focus(RANDOM, 0);
   // Range: Up from "1 8ve." wraps to "2 8ve."; scale: Down chooses Chromatic;
   // the group: a click on "9".
@@ -344,7 +344,7 @@ TEST(Options, RandomNotesChoices) {
 }
 
 TEST(Options, ALongStoredDurationShowsThreeDigitsAndStaysUntilAccepted) {
-  Session x;
+  Opening x;
   x.capture();
   x.m.script().key(KEY_ESC);
   x.run(MELODIC, [] { settings_set(SettingsField::melodic_note_duration, 65535); });
@@ -425,7 +425,7 @@ TEST(Options, Layouts) {
   };
   for (const Layout& l : layouts) {
     SCOPED_TRACE(l.screen->name);
-    Session x;
+    Opening x;
     std::vector<std::string> rows;
     std::vector<uint8_t> cells;
     x.m.script().call([&] {

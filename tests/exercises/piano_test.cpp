@@ -10,7 +10,7 @@
 
 namespace {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 using pc::headless::Options;
 using session::prepare;
 using session::trim;
@@ -19,7 +19,7 @@ const std::string UPPER = "███▌  ▐██   ██▌  ▐██▐█�
 const std::string LOWER = "█████▐████▌████▌████▐████▐████▐████▐████▐████▌████▌████▐████▐████▐████▐███";
 
 TEST(Piano, KeyboardPictureAndFrame) {
-  Machine m;
+  Session m;
   m.run([&] {
     prepare();
     screen_clear_area(0x1F, 0, 0, 24, 79);
@@ -63,7 +63,7 @@ const Marker MARKERS[] = {
 };
 
 TEST(Piano, MarkersSitOnTheirKeys) {
-  Machine m;
+  Session m;
   std::vector<uint8_t> before, marked, unmarked;
   m.run([&] {
     prepare();
@@ -115,7 +115,7 @@ const Click CLICKS[] = {
 };
 
 TEST(Piano, ClicksChooseTheKeyUnderThePress) {
-  Machine m;
+  Session m;
   std::vector<int16_t> right, wrong;
   for (const Click& c : CLICKS) {
     m.script().click(c.row, c.column);
@@ -145,7 +145,7 @@ TEST(Piano, ClicksChooseTheKeyUnderThePress) {
 
 // Fixture for one ask_note with the screen read at chosen points.
 struct Entry : ::testing::Test {
-  Machine m;
+  Session m;
   explicit Entry(Options o = {}) : m(o) {}
   std::vector<std::vector<uint8_t>> shots;
   // A script step that keeps the cells as they are now.

@@ -56,7 +56,7 @@ bool diatonic(const std::vector<int>& g) {
 }
 
 TEST(RandomNotes, GroupsOfFourWithTheReference) {
-  Machine m;
+  Session m;
   User user(m, Kind::RANDOM, 4);
   user.then({Act::RIGHT_KEYS, Act::RIGHT_CLICK, Act::RIGHT_KEYS,                        // 1
              Act::WRONG_KEYS, Act::YES, Act::RIGHT_KEYS, Act::RIGHT_KEYS, Act::RIGHT_KEYS,  // 2
@@ -134,7 +134,7 @@ TEST(RandomNotes, GroupsOfFourWithTheReference) {
 }
 
 TEST(RandomNotes, NineNotesChromaticOverTwoOctavesAskTheNinthNote) {
-  Machine m;
+  Session m;
   User user(m, Kind::RANDOM, 9);
   for (int i = 0; i < 18; ++i) user.then(Act::RIGHT_CLICK);
   user.then({Act::ESC, Act::ANY_KEY});
@@ -165,7 +165,7 @@ TEST(RandomNotes, NineNotesChromaticOverTwoOctavesAskTheNinthNote) {
 TEST(RandomNotes, AGroupSizeBeyondNineFromTheFileStaysAtNine) {
   for (int stored : {6, 7}) {
     SCOPED_TRACE(stored);
-    Machine m;
+    Session m;
     User user(m, Kind::RANDOM, 9);
     for (int i = 0; i < 9; ++i) user.then(Act::RIGHT_KEYS);
     user.then({Act::ESC, Act::ANY_KEY});
@@ -201,7 +201,7 @@ TEST(RandomNotes, RangesAndScales) {
   };
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Machine m;
+    Session m;
     User user(m, Kind::RANDOM, 8);
     for (int i = 0; i < 8 * 25; ++i) user.then(Act::RIGHT_CLICK);
     user.then({Act::ESC, Act::ANY_KEY});

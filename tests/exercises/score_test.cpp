@@ -13,14 +13,14 @@
 
 namespace {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 using pc::headless::Options;
 using session::prepare;
 using session::trim;
 
 // Shows the score screen, reads it, and closes it with a key.
 struct Score : ::testing::Test {
-  Machine m;
+  Session m;
   explicit Score(Options o = {}) : m(o) {}
   std::vector<std::string> rows;
   std::vector<uint8_t> cells;

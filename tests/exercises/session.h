@@ -29,7 +29,7 @@
 
 namespace session {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 
 // The screen, the message tables and the MIDI interface as the program's
 // start-up leaves them.
@@ -71,7 +71,7 @@ struct Note {
   uint8_t status, velocity;
 };
 
-inline std::vector<Note> notes_of(const Machine& m) {
+inline std::vector<Note> notes_of(const Session& m) {
   std::vector<Note> out;
   for (const auto& msg : m.midi()) {
     if (msg.size != 3) continue;
@@ -133,7 +133,7 @@ struct Turn {
 class User {
  public:
   // notes: chord size or group size (CHORD, RANDOM).
-  User(Machine& m, Kind kind, int notes = 0) : m_(m), kind_(kind), size_(notes) {}
+  User(Session& m, Kind kind, int notes = 0) : m_(m), kind_(kind), size_(notes) {}
 
   User& then(Act act) {
     acts_.push_back({act, 0});
@@ -316,7 +316,7 @@ class User {
 
   static constexpr const char* CP437_YES = "YES";
 
-  Machine& m_;
+  Session& m_;
   Kind kind_;
   int size_;
   std::deque<std::pair<Act, KeyCode>> acts_;
@@ -325,7 +325,7 @@ class User {
 
 // Runs an exercise on m with the settings that set() makes, the user
 // answering as scripted.
-inline void run(Machine& m, User& user, const std::function<void()>& set, void (*exercise)()) {
+inline void run(Session& m, User& user, const std::function<void()>& set, void (*exercise)()) {
   user.start();
   m.run([&] {
     prepare();
@@ -355,8 +355,8 @@ inline bool has(const std::vector<int>& v, int k) { return std::find(v.begin(), 
 inline long hundredths(uint64_t from, uint64_t to) { return static_cast<long>((to - from + 5000) / 10000); }
 
 // The cells of the exercise screen's figures.
-inline std::string score_text(const Machine& m) { return m.text(SCORE_ROW, SCORE_COLUMN, SCORE_WIDTH); }
-inline std::string retry_text(const Machine& m) { return m.text(SCORE_ROW, RETRY_COLUMN, RETRY_WIDTH); }
-inline std::string clock_text(const Machine& m) { return m.text(SCORE_ROW, CLOCK_COLUMN, 8); }
+inline std::string score_text(const Session& m) { return m.text(SCORE_ROW, SCORE_COLUMN, SCORE_WIDTH); }
+inline std::string retry_text(const Session& m) { return m.text(SCORE_ROW, RETRY_COLUMN, RETRY_WIDTH); }
+inline std::string clock_text(const Session& m) { return m.text(SCORE_ROW, CLOCK_COLUMN, 8); }
 
 }  // namespace session

@@ -10,7 +10,7 @@
 #include "base/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static pc::headless::Machine m;
+  static pc::headless::Session m;
   if (size > 400) return 0;
   m.write_file("UDA.INI", std::vector<uint8_t>(data, data + size));
   settings_state_reset();

@@ -27,7 +27,7 @@ const char* const SPECIALS[] = {nullptr, "*", "?~"};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static pc::headless::Machine m;
+  static pc::headless::Session m;
   static bool screen = [] {
     set_text_mode();
     return true;

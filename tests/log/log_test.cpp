@@ -22,7 +22,7 @@ namespace {
 
 using pc::headless::FaultKind;
 using pc::headless::FileOp;
-using pc::headless::Machine;
+using pc::headless::Session;
 using pc::headless::Options;
 
 // Thursday 24 December 2026, 09:05.
@@ -45,7 +45,7 @@ const std::string END =
 
 // The log switched on under name, the screen and the messages as the program has them.
 struct LogFixture : ::testing::Test {
-  Machine m{thursday()};
+  Session m{thursday()};
   std::vector<std::string> messages;  // the one-row text of each message box shown
 
   void SetUp() override {

@@ -15,13 +15,13 @@
 namespace {
 
 using midi_test::Captured;
-using Machine = pc::headless::Machine;
+using Session = pc::headless::Session;
 using Options = pc::headless::Options;
 using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
 using Texts = std::vector<std::string>;
 
 // Runs body on the machine (the settings at their defaults) and ends.
-void run(Machine& m, const std::function<void()>& body) {
+void run(Session& m, const std::function<void()>& body) {
   m.run([&] {
     settings_defaults();
     midi_reset_state();
@@ -30,13 +30,13 @@ void run(Machine& m, const std::function<void()>& body) {
   });
 }
 
-Writes writes(const Machine& m) {
+Writes writes(const Session& m) {
   Writes out;
   for (const auto& w : m.port_writes()) out.emplace_back(w.port, w.value);
   return out;
 }
 
-Texts messages(const Machine& m) {
+Texts messages(const Session& m) {
   Texts out;
   for (const auto& msg : m.midi()) out.push_back(Captured::text(msg));
   return out;
@@ -55,7 +55,7 @@ class NoteBytes : public testing::TestWithParam<NoteCase> {};
 
 TEST_P(NoteBytes, AcknowledgedCommandThenStatusKeyAndVelocity) {
   const NoteCase c = GetParam();
-  Machine m;
+  Session m;
   int16_t on = 1, off = 1;
   run(m, [&] {
     use_channel(c.channel);
@@ -94,7 +94,7 @@ class ProgramChange : public testing::TestWithParam<ProgramCase> {};
 
 TEST_P(ProgramChange, SendsTheProgramLessOneOrRefusesIt) {
   const ProgramCase c = GetParam();
-  Machine m;
+  Session m;
   int16_t result = 1;
   run(m, [&] {
     result = program_change(c.channel, c.program);
@@ -122,7 +122,7 @@ class OutOfRange : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(OutOfRange, NothingIsSentForAByteOutsideItsRange) {
   const RefusedCase c = GetParam();
-  Machine m;
+  Session m;
   int16_t result = 0;
   run(m, [&] { result = midi_message(c.status, c.data1, c.data2); });
   EXPECT_EQ(result, MIDI_REFUSED);
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Driver, OutOfRange,
                                          RefusedCase{0x190, 60, 127}));
 
 TEST(Driver, TwoByteMessageEndsAfterTheFirstDataByte) {
-  Machine m;
+  Session m;
   int16_t result = 1;
   run(m, [&] { result = midi_message(0xC3, 0x7F, NO_BYTE); });
   EXPECT_EQ(result, 0);
@@ -147,7 +147,7 @@ TEST(Driver, TwoByteMessageEndsAfterTheFirstDataByte) {
 }
 
 TEST(Driver, CommandsAreAcknowledged) {
-  Machine m;
+  Session m;
   std::vector<int16_t> results;
   run(m, [&] {
     for (int16_t c : {MPU_CMD_RESET, MPU_CMD_THRU_ON, MPU_CMD_THRU_OFF}) results.push_back(mpu_command(c));
@@ -170,7 +170,7 @@ class NoInterface : public pc::PortDevice {
 };
 
 TEST(Driver, ResetWithNoInterfaceFailsAfterTheFullTimeOut) {
-  Machine m(Options{.midi = Options::Midi::NONE_ATTACHED});
+  Session m(Options{.midi = Options::Midi::NONE_ATTACHED});
   uint64_t status_reads = 0, data_reads = 0;
   int16_t result = 0;
   run(m, [&] {
@@ -184,7 +184,7 @@ TEST(Driver, ResetWithNoInterfaceFailsAfterTheFullTimeOut) {
 }
 
 TEST(Driver, ResetWithNothingAttachedFails) {
-  Machine m(Options{.midi = Options::Midi::NONE_ATTACHED});
+  Session m(Options{.midi = Options::Midi::NONE_ATTACHED});
   int16_t result = 0;
   run(m, [&] { result = mpu_command(MPU_CMD_RESET); });
   EXPECT_EQ(result, -1);
@@ -211,7 +211,7 @@ class WrongAcknowledge : public testing::TestWithParam<uint8_t> {};
 
 TEST_P(WrongAcknowledge, IsReturnedAndAZeroNeverReadsAsSuccess) {
   const uint8_t answer = GetParam();
-  Machine m(Options{.midi = Options::Midi::NONE_ATTACHED});
+  Session m(Options{.midi = Options::Midi::NONE_ATTACHED});
   int16_t reset = 0, message = 0;
   run(m, [&] {
     pc::attach_port_device(std::make_unique<Answering>(answer));
@@ -229,7 +229,7 @@ TEST_P(WrongAcknowledge, IsReturnedAndAZeroNeverReadsAsSuccess) {
 INSTANTIATE_TEST_SUITE_P(Driver, WrongAcknowledge, testing::Values(0x00, 0x01, 0x7F, 0xF7, 0xFD, 0xFF));
 
 TEST(Driver, WrongAcknowledgeFromTheMachine) {
-  Machine m(Options{.mpu_faults = {.wrong_ack = 0xF9}});
+  Session m(Options{.mpu_faults = {.wrong_ack = 0xF9}});
   int16_t reset = 0;
   run(m, [&] { reset = mpu_command(MPU_CMD_RESET); });
   EXPECT_EQ(reset, 0xF9);
@@ -238,7 +238,7 @@ TEST(Driver, WrongAcknowledgeFromTheMachine) {
 class SlowInterface : public testing::TestWithParam<uint32_t> {};
 
 TEST_P(SlowInterface, EveryByteStillArrivesInOrder) {
-  Machine m(Options{.mpu_faults = {.busy_polls = GetParam()}});
+  Session m(Options{.mpu_faults = {.busy_polls = GetParam()}});
   std::vector<int16_t> results;
   run(m, [&] {
     results.push_back(mpu_command(MPU_CMD_RESET));
@@ -253,7 +253,7 @@ TEST_P(SlowInterface, EveryByteStillArrivesInOrder) {
 INSTANTIATE_TEST_SUITE_P(Driver, SlowInterface, testing::Values(1u, 100u, 4094u, 4095u, 4096u, 20000u));
 
 TEST(Driver, AnInterfaceThatNeverBecomesReadyTimesOut) {
-  Machine m(Options{.mpu_faults = {.busy_polls = 0xFFFFFFFFu}});
+  Session m(Options{.mpu_faults = {.busy_polls = 0xFFFFFFFFu}});
   int16_t first = 1, second = 1;
   run(m, [&] {
     first = mpu_command(MPU_CMD_RESET);  // taken: the device starts out ready
@@ -265,7 +265,7 @@ TEST(Driver, AnInterfaceThatNeverBecomesReadyTimesOut) {
 }
 
 TEST(Driver, AByteTheInterfaceHoldsIsReadAwayBeforeWriting) {
-  Machine m;
+  Session m;
   int16_t result = 1;
   run(m, [&] {
     pc::port_out(MPU_STAT_PORT, MPU_CMD_THRU_ON);  // its acknowledge is left unread
@@ -276,7 +276,7 @@ TEST(Driver, AByteTheInterfaceHoldsIsReadAwayBeforeWriting) {
 }
 
 TEST(Driver, NotesStillSoundingAtTheEndAreSwitchedOff) {
-  Machine m;
+  Session m;
   run(m, [&] {
     mpu_command(MPU_CMD_RESET);
     use_channel(10);
@@ -289,7 +289,7 @@ TEST(Driver, NotesStillSoundingAtTheEndAreSwitchedOff) {
 }
 
 TEST(Driver, ReadAndInputStatus) {
-  Machine m;
+  Session m;
   int16_t before = 0, waiting = 1, byte = 0, after = 1;
   run(m, [&] {
     before = mpu_input_status();
@@ -317,7 +317,7 @@ uint16_t wait_key() {
 }
 
 TEST(Thru, WhatAKeyboardPlaysSoundsWithTheProgramsNotesUntilThruIsOff) {
-  Machine m;
+  Session m;
   m.script()
       .midi_in({0x90, 60, 100})
       .midi_in({0x90, 64, 90, 0xF8, 0x80, 60})  // clock inside a message, running status cut off

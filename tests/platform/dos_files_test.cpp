@@ -16,7 +16,7 @@ namespace {
 
 using pc::headless::FaultKind;
 using pc::headless::FileOp;
-using pc::headless::Machine;
+using pc::headless::Session;
 
 std::string upper(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
@@ -31,7 +31,7 @@ std::string dos_name(const std::string& host) {
 }
 
 struct DosFiles : ::testing::Test {
-  Machine m;
+  Session m;
 };
 
 TEST_F(DosFiles, UpperCasedProgramDirectoryFindsLowerCaseFiles) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 using pc::headless::Options;
 
 constexpr uint16_t KEY_ESC = 0x011B, KEY_F2 = 0x3C00, KEY_ENTER = 0x1C0D;
@@ -36,7 +36,7 @@ uint16_t poll_key() {
 }
 
 TEST(Headless, ScriptedKeysReachAPollingProgramAndTimePasses) {
-  Machine m;
+  Session m;
   m.script().key(KEY_F2).wait_ms(500).text("Ab").key(KEY_ESC);
   std::vector<uint16_t> got;
   std::vector<uint64_t> at;
@@ -61,7 +61,7 @@ TEST(Headless, ScriptedKeysReachAPollingProgramAndTimePasses) {
 }
 
 TEST(Headless, ScriptExhaustedNamesTheScreen) {
-  Machine m;
+  Session m;
   m.script().key(KEY_ENTER);
   uint64_t start = 0;
   try {
@@ -84,7 +84,7 @@ TEST(Headless, ScriptExhaustedNamesTheScreen) {
 }
 
 TEST(Headless, MidiInStepsReachTheInterfaceAndMessagesAreCaptured) {
-  Machine m;
+  Session m;
   m.script().midi_in({0x90, 60, 100}).key(KEY_ESC);
   m.run([] {
     auto command = [](uint8_t c) {
@@ -115,7 +115,7 @@ TEST(Headless, MidiInStepsReachTheInterfaceAndMessagesAreCaptured) {
 TEST(Headless, CallStepsRunWhileTheProgramWaitsAndFilesLiveInTheirOwnDirectory) {
   std::string dir;
   {
-    Machine m;
+    Session m;
     dir = m.dir();
     m.write_file("uda.ini", std::string("abc"));
     std::string seen;

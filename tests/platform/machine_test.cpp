@@ -12,7 +12,7 @@
 
 namespace {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 using pc::headless::Options;
 
 constexpr uint16_t KEY_ESC = 0x011B, KEY_A = 0x1E61;
@@ -45,7 +45,7 @@ int ticks = 0, depth = 0, max_depth = 0;
 void counting_tick(pc::Regs&) { ++ticks; }
 
 TEST(Tick, EighteenPerSecondAndTheCounterFollows) {
-  Machine m;
+  Session m;
   ticks = 0;
   uint32_t before = 0, after = 0;
   m.run([&] {
@@ -76,7 +76,7 @@ void slow_tick(pc::Regs&) {
 }
 
 TEST(Tick, NeverNestedAndCaughtUpAfterASlowRoutine) {
-  Machine m;
+  Session m;
   ticks = depth = max_depth = 0;
   m.script().wait_ms(1000).key(KEY_A).wait_ms(500).key(KEY_ESC);
   uint64_t end_us = 0;
@@ -97,7 +97,7 @@ TEST(Tick, CounterWrapsAtMidnightAndTheDateMovesOn) {
   o.minutes = 59;
   o.seconds = 59;
   o.hundredths = 0;
-  Machine m(o);
+  Session m(o);
   uint32_t highest = 0, first = 0, last = 0;
   pc::DosDateTime start{}, end{};
   m.run([&] {
@@ -134,7 +134,7 @@ TEST(Clock, StartsAtTheConfiguredTimeWithHundredths) {
   o.minutes = 3;
   o.seconds = 9;
   o.hundredths = 42;
-  Machine m(o);
+  Session m(o);
   pc::DosDateTime t{};
   m.run([&] { t = pc::dos_get_date_time(); });
   EXPECT_EQ(t.year, 2027);
@@ -152,7 +152,7 @@ TEST(Clock, StartsAtTheConfiguredTimeWithHundredths) {
 // ---- Idle ----------------------------------------------------------------------------
 
 TEST(Idle, APollingLoopLetsVirtualTimePassInsteadOfSpinning) {
-  Machine m;
+  Session m;
   m.script().wait_ms(2000).key(KEY_ESC);
   long polls = 0;
   m.run([&] {
@@ -166,7 +166,7 @@ TEST(Idle, APollingLoopLetsVirtualTimePassInsteadOfSpinning) {
 }
 
 TEST(Idle, AOneOffCheckAfterActivityReturnsAtOnce) {
-  Machine m;
+  Session m;
   m.script().key(KEY_A);
   uint64_t before = 0, after = 0;
   m.run([&] {
@@ -181,7 +181,7 @@ TEST(Idle, AOneOffCheckAfterActivityReturnsAtOnce) {
 }
 
 TEST(Idle, ALoopThatRedrawsOnEveryPollStillGetsItsInput) {
-  Machine m;
+  Session m;
   m.script().press(1, 1).release(1, 1);
   m.run([&] {
     pc::video_set_mode(3);
@@ -204,7 +204,7 @@ int breaks = 0;
 void count_break(pc::Regs&) { ++breaks; }
 
 TEST(Keyboard, PeekKeepsTheKeyAndAPasteIsNotLost) {
-  Machine m;
+  Session m;
   std::vector<uint16_t> paste;
   for (int i = 0; i < 40; ++i) paste.push_back(uint16_t(0x1E00 | ('a' + i % 26)));
   m.script().type_ahead(paste);
@@ -221,7 +221,7 @@ TEST(Keyboard, PeekKeepsTheKeyAndAPasteIsNotLost) {
 }
 
 TEST(Keyboard, CtrlBreakCallsItsVectorAndLeavesAZeroCode) {
-  Machine m;
+  Session m;
   breaks = 0;
   m.script().ctrl_break().key(KEY_A);
   std::vector<uint16_t> got;
@@ -236,7 +236,7 @@ TEST(Keyboard, CtrlBreakCallsItsVectorAndLeavesAZeroCode) {
 
 TEST(Keyboard, SigintGoesToItsVectorOrEndsAnUnhookedProgram) {
   {
-    Machine m;
+    Session m;
     breaks = 0;
     m.script().sigint().key(KEY_A);
     const int code = m.run([] {
@@ -248,7 +248,7 @@ TEST(Keyboard, SigintGoesToItsVectorOrEndsAnUnhookedProgram) {
     EXPECT_EQ(breaks, 1);
   }
   {
-    Machine m;
+    Session m;
     m.script().sigint().key(KEY_A);
     EXPECT_EQ(m.run([] { wait_key(); }), 128 + SIGINT);
   }
@@ -268,7 +268,7 @@ void record_mouse(uint16_t mask, uint16_t buttons, uint16_t x, uint16_t y) {
 }
 
 TEST(Mouse, OneButtonChangePerPollAndPositionsInPixels) {
-  Machine m;
+  Session m;
   mouse_events.clear();
   poll_number = 0;
   m.script().click(5, 10).press(3, 4).move(3, 6).release(3, 6).key(KEY_ESC);
@@ -313,7 +313,7 @@ TEST(Mouse, AbsentDriverLeavesAnIretAtItsVector) {
   for (const Case c : {Case{true, false, 0xFFFF}, Case{false, true, 0}}) {
     Options o;
     o.mouse = c.mouse;
-    Machine m(o);
+    Session m(o);
     EXPECT_EQ(pc::dos_get_vector(pc::INT_MOUSE) == pc::iret, c.vector_is_iret) << c.mouse;
     EXPECT_EQ(pc::mouse_reset(), c.reset) << c.mouse;
   }
@@ -324,7 +324,6 @@ TEST(Mouse, AbsentDriverLeavesAnIretAtItsVector) {
 class BurstBackend : public pc::Backend {
  public:
   uint64_t now_us() override { return now; }
-  int64_t start_local_seconds() override { return 0; }
   void take_screen(bool) override {}
   void release_screen() override {}
   void present(const pc::ScreenImage&) override {}
@@ -347,8 +346,6 @@ class BurstBackend : public pc::Backend {
   }
   void write_stdout(const std::string&) override {}
   [[noreturn]] void end(int code) override { throw code; }
-  bool mouse_present() override { return true; }
-  bool mono() override { return false; }
   uint64_t now = 0;
   bool sent = false;
 };
@@ -360,7 +357,7 @@ void press_flag(uint16_t mask, uint16_t, uint16_t, uint16_t) {
 }
 
 TEST(Mouse, AFastClickStaysPressedUntilTheProgramHasLooked) {
-  pc::install_backend(std::make_unique<BurstBackend>());
+  pc::install_backend(std::make_unique<BurstBackend>(), pc::MachineConfig{.mouse = true});
   pc::mouse_reset();
   pc::mouse_set_handler(0x1F, press_flag);
   uint16_t code;
@@ -393,7 +390,7 @@ void exit_c() {
 }
 
 TEST(Exit, ListRunsLastFirstThenTheScreenAndHeldOutputAreGivenBack) {
-  Machine m;
+  Session m;
   exit_order.clear();
   bool taken_during = false;
   const int code = m.run([&] {
@@ -415,7 +412,7 @@ TEST(Exit, ListRunsLastFirstThenTheScreenAndHeldOutputAreGivenBack) {
 }
 
 TEST(Exit, TheListHoldsThirtyTwo) {
-  Machine m;
+  Session m;
   exit_order.clear();
   for (int i = 0; i < 32; ++i) EXPECT_EQ(pc::exit_register(exit_a), 0);
   EXPECT_EQ(pc::exit_register(exit_b), -1);
@@ -424,7 +421,7 @@ TEST(Exit, TheListHoldsThirtyTwo) {
 }
 
 TEST(Exit, SigtermEndsInOrderWithoutTheExitList) {
-  Machine m;
+  Session m;
   exit_order.clear();
   m.script().sigterm();
   const int code = m.run([] {
@@ -443,7 +440,7 @@ TEST(Video, ModeByDisplayKindClearsAndAnswersTheQueries) {
   for (const bool mono : {false, true}) {
     Options o;
     o.mono = mono;
-    Machine m(o);
+    Session m(o);
     uint8_t columns = 0, page = 9;
     EXPECT_EQ(pc::video_get_mode(columns, page), mono ? 7 : 3);
     EXPECT_EQ(columns, 80);
@@ -469,7 +466,7 @@ TEST(Video, ModeByDisplayKindClearsAndAnswersTheQueries) {
 
 TEST(Ports, TheInterfaceAnswersOnlyWhenAttached) {
   {
-    Machine m;
+    Session m;
     pc::port_out(0x331, 0xFF);  // reset
     EXPECT_EQ(pc::port_in(0x330), 0xFE);
     for (uint8_t b : {0xD0, 0x90, 0x3C, 0x7F}) {
@@ -487,7 +484,7 @@ TEST(Ports, TheInterfaceAnswersOnlyWhenAttached) {
   {
     Options o;
     o.midi = Options::Midi::NONE_ATTACHED;
-    Machine m(o);
+    Session m(o);
     pc::port_out(0x331, 0xFF);
     EXPECT_EQ(pc::port_in(0x331), 0xFF);
     EXPECT_EQ(pc::port_in(0x330), 0xFF);

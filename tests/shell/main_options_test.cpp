@@ -16,7 +16,7 @@
 
 namespace {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 
 const std::vector<std::string> WINDOW = {
     "│ ╒══════════════════════════════╡MAIN OPTIONS╞══════════════════════════════╕ │",
@@ -45,7 +45,7 @@ struct Midi {
   std::vector<uint8_t> commands;
   std::vector<std::vector<uint8_t>> messages;
 };
-Midi midi_after_start(const Machine& m, size_t start_commands, size_t start_messages) {
+Midi midi_after_start(const Session& m, size_t start_commands, size_t start_messages) {
   Midi out;
   size_t seen = 0;
   for (const auto& w : m.port_writes()) {
@@ -65,7 +65,7 @@ std::string trim(const std::string& s) {
 TEST(MainOptions, WindowOverTheMainScreenAndCancel) {
   for (KeyCode cancel : {KEY_ESC, KEY_TAB}) {
     SCOPED_TRACE(cancel == KEY_ESC ? "ESC" : "ENTER on CANCEL");
-    Machine m;
+    Session m;
     std::vector<std::string> rows;
     std::vector<uint8_t> before, after;
     size_t commands = 0;
@@ -101,7 +101,7 @@ TEST(MainOptions, WindowOverTheMainScreenAndCancel) {
 TEST(MainOptions, AcceptingUntouchedChangesNothingAndSendsNothing) {
   for (KeyCode accept : {KEY_F10, KEY_ENTER}) {
     SCOPED_TRACE(accept == KEY_F10 ? "F10" : "ENTER on OK");
-    Machine m;
+    Session m;
     m.write_file("UDA.INI", settings_file(true));
     size_t commands = 0, messages = 0;
     m.script().call([&] {
@@ -133,7 +133,7 @@ TEST(MainOptions, AcceptingUntouchedChangesNothingAndSendsNothing) {
 // Thru On" and accepting lets go of the note it still holds, and what it
 // plays afterwards no longer passes.
 TEST(MainOptions, SwitchingThruOffSilencesTheNotesThatCameThru) {
-  Machine m;
+  Session m;
   m.write_file("UDA.INI", settings_file(false));
   auto held = [&m](uint8_t note) {
     bool sounding = false;
@@ -171,7 +171,7 @@ TEST(MainOptions, SwitchingThruOffSilencesTheNotesThatCameThru) {
 }
 
 TEST(MainOptions, ChannelTenProgramFiveAndTheLogOn) {
-  Machine m;
+  Session m;
   std::string status19, status21;
   int16_t on = 0, off = 0;
   m.script()
@@ -222,7 +222,7 @@ TEST(MainOptions, ProgramZeroSendsNothingAndProgramOneSendsTheChange) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    Machine m;
+    Session m;
     size_t messages = 0;
     std::string shown;
     m.script().call([&] { messages = m.midi().size(); }).key(KEY_F8);
@@ -259,7 +259,7 @@ TEST(MainOptions, NumbersOutsideTheMidiRangesAreRefused) {
   for (const auto& c : cases) {
     for (KeyCode leave : {KEY_TAB, KEY_F10}) {
       SCOPED_TRACE(std::string(c.name) + (leave == KEY_TAB ? ", TAB" : ", F10"));
-      Machine m;
+      Session m;
       size_t messages = 0, commands = 0;
       std::string message;
       int focus_row = 0, focus_column = 0;
@@ -338,7 +338,7 @@ TEST(MainOptions, TheLogAndItsName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Machine m;
+    Session m;
     m.write_file("UDA.INI", settings_file(c.log_on));
     m.write_file("UDA.LOG", std::string("earlier\r\n"));
     std::string message, status;
@@ -388,7 +388,7 @@ TEST(MainOptions, FieldHelpAndTheButtons) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Machine m;
+    Session m;
     std::string row;
     m.script().key(KEY_F8).type_ahead(c.keys);
     if (c.click_row >= 0) m.script().click(c.click_row, c.click_column);
@@ -410,7 +410,7 @@ TEST(MainOptions, F10AcceptsOnHelpAndCancelsOnCancel) {
   } cases[] = {{"on HELP", 1, true}, {"on CANCEL", 2, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Machine m;
+    Session m;
     m.script().key(KEY_F8).text(" ");
     for (int i = 0; i < c.back; ++i) m.script().key(KEY_SHIFT_TAB);
     m.script().key(KEY_F10).key(KEY_ESC);

@@ -13,7 +13,7 @@
 
 namespace {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 using pc::headless::Options;
 
 const std::vector<std::string> MAIN_SCREEN = {
@@ -71,7 +71,7 @@ TEST(MainScreen, EveryCellAndAttribute) {
     SCOPED_TRACE(mono ? "monochrome" : "colour");
     Options options;
     options.mono = mono;
-    Machine m(options);
+    Session m(options);
     std::vector<std::string> rows;
     std::vector<uint8_t> cells;
     m.script().call([&] {
@@ -96,7 +96,7 @@ TEST(MainScreen, EveryCellAndAttribute) {
 }
 
 TEST(MainScreen, TheGuillemetsAreCodePageBytes) {
-  Machine m;
+  Session m;
   uint8_t left = 0, right = 0;
   m.script().call([&] {
     left = m.char_at(1, 30);
@@ -127,7 +127,7 @@ TEST(MainScreen, StatusValuesFollowTheSettings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Machine m;
+    Session m;
     std::vector<uint8_t> file = {100, 0, 100, 0, 0xED, 0xFF, 0xFF, 0xFF, c.byte8, c.byte9, c.program, 0};
     file.resize(172, 0);
     std::copy(c.filename.begin(), c.filename.end(), file.begin() + 12);

@@ -13,7 +13,7 @@
 
 namespace {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 using pc::headless::Options;
 
 // What shows that a command's screen is up: a text at a place.
@@ -39,12 +39,12 @@ int glyphs(const std::string& utf8) {
   return n;
 }
 
-bool shows(const Machine& m, const Sign& s) {
+bool shows(const Session& m, const Sign& s) {
   return m.text(s.row, s.column, glyphs(s.text)) == s.text;
 }
 
 // A script step that records whether a sign is on the screen.
-std::function<void()> look_for(Machine& m, const Sign& s, bool& seen) {
+std::function<void()> look_for(Session& m, const Sign& s, bool& seen) {
   return [&m, s, &seen] { seen = shows(m, s); };
 }
 
@@ -62,7 +62,7 @@ TEST(Commands, KeysOpenTheirScreens) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Machine m;
+    Session m;
     bool open = false, main_before = false, main_after = false;
     m.script().call(look_for(m, MAIN, main_before)).key(c.key).call(look_for(m, c.sign, open));
     for (KeyCode k : c.close) m.script().key(k);
@@ -89,7 +89,7 @@ TEST(Commands, ExercisesShowTheirOptionsFirst) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Machine m;
+    Session m;
     bool options = false, running = false, main_after = false;
     std::vector<uint8_t> before, after_cancel;
     size_t messages_after_cancel = 0;
@@ -120,7 +120,7 @@ TEST(Commands, ExercisesShowTheirOptionsFirst) {
 }
 
 TEST(Commands, OtherKeysDoNothing) {
-  Machine m;
+  Session m;
   std::vector<std::string> before, after;
   m.script().call(session::keep_rows(m, before));
   m.script().key(KEY_F10).key(KEY_ENTER).text("x ").key(KEY_TAB).key(KEY_UP);
@@ -152,7 +152,7 @@ TEST(Commands, ClicksOnItemsAndTheStatusBox) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Machine m;
+    Session m;
     bool open = false;
     m.script().click(c.row, c.column);
     if (c.opens != nullptr) {
@@ -168,7 +168,7 @@ TEST(Commands, ClicksOnItemsAndTheStatusBox) {
 }
 
 TEST(Commands, ClickOnEscExitEndsTheProgram) {
-  Machine m;
+  Session m;
   m.script().click(14, 50);
   EXPECT_EQ(session::run(m), 0);
   EXPECT_TRUE(m.file_exists("UDA.INI"));
@@ -179,7 +179,7 @@ TEST(Commands, AClickedItemIsHighlightedWhileItsCommandRuns) {
     SCOPED_TRACE(mono ? "monochrome" : "colour");
     Options options;
     options.mono = mono;
-    Machine m(options);
+    Session m(options);
     std::vector<uint8_t> during, after;
     auto attrs = [&m](std::vector<uint8_t>& out) {
       return [&m, &out] {
@@ -194,7 +194,7 @@ TEST(Commands, AClickedItemIsHighlightedWhileItsCommandRuns) {
 }
 
 TEST(Commands, HoldingTheButtonStartsTheCommandOnce) {
-  Machine m;
+  Session m;
   bool first = false, again = true;
   m.script()
       .press(12, 45)
@@ -218,7 +218,7 @@ TEST(Commands, ReadAndRunOneCommandAtATime) {
       {KEY_F1, 1}, {KEY_F2, 2}, {KEY_F3, 3}, {KEY_F4, 4}, {KEY_F5, 5}, {KEY_F6, 6},
       {KEY_F7, 7}, {KEY_F8, 8}, {KEY_F9, 9}, {KEY_ESC, 10}, {KEY_F10, 0}, {0x1E61, 0},
   };
-  Machine m;
+  Session m;
   std::vector<uint16_t> keys;
   for (const auto& c : cases) keys.push_back(c.key);
   m.script().type_ahead(keys);
@@ -242,7 +242,7 @@ TEST(Commands, ReadAndRunOneCommandAtATime) {
 
 TEST(Startup, TheInterfaceIsSetUpFromTheSettings) {
   // Thru off, channel 10, program 5 in the settings file.
-  Machine m;
+  Session m;
   std::vector<uint8_t> file = {100, 0, 100, 0, 0xED, 0xFF, 0xFF, 0xFF, 0x09, 0x0A, 5, 0};
   file.resize(172, 0);
   m.write_file("UDA.INI", file);

@@ -7,7 +7,7 @@
 #include "field_session.h"
 #include "platform/cp437.h"
 
-using pc::headless::Machine;
+using pc::headless::Session;
 
 namespace {
 
@@ -25,7 +25,7 @@ CheckBox make_box(int16_t checked) {
 }
 
 TEST(CheckBox, DrawsBoxTickAndLabel) {
-  Machine m;
+  Session m;
   CheckBox off = make_box(0), on = make_box(1);
   on.row = 16;
   field_session::run(m, [&] {
@@ -40,7 +40,7 @@ TEST(CheckBox, DrawsBoxTickAndLabel) {
 }
 
 TEST(CheckBox, SpaceFlipsAndTheRunGoesOn) {
-  Machine m;
+  Session m;
   CheckBox b = make_box(0);
   std::vector<uint8_t> middle;
   auto look = [&] { middle.push_back(m.char_at(15, 6)); };
@@ -65,7 +65,7 @@ TEST(CheckBox, AcceptKeysAndOtherKeys) {
                {KEY_F10, FIELD_KEY_OTHER},          {KEY_UP, FIELD_KEY_OTHER},
                {KEY_RIGHT, FIELD_KEY_OTHER}};
   for (const auto& c : cases) {
-    Machine m;
+    Session m;
     m.script().key(c.key);
     CheckBox b = make_box(1);
     int16_t result = 0;
@@ -84,7 +84,7 @@ TEST(CheckBox, ClickOnBoxOrLabelFlipsClickAfterLabelDoesNot) {
   } cases[] = {{5, 1, FIELD_KEY_ACCEPTED},  {7, 1, FIELD_KEY_ACCEPTED},   {8, 1, FIELD_KEY_ACCEPTED},
                {23, 1, FIELD_KEY_ACCEPTED}, {24, 0, FIELD_MOUSE_OUTSIDE}, {4, 0, FIELD_MOUSE_OUTSIDE}};
   for (const auto& c : cases) {
-    Machine m;
+    Session m;
     m.script().click(15, c.column).key(KEY_TAB);
     CheckBox b = make_box(0);
     int16_t result = 0;
@@ -103,7 +103,7 @@ TEST(CheckBox, ClickOnBoxOrLabelFlipsClickAfterLabelDoesNot) {
 
 // The hit test answers only while the button is down.
 TEST(CheckBox, HitTestNeedsTheButtonDown) {
-  Machine m;
+  Session m;
   CheckBox b = make_box(0);
   std::vector<int16_t> hits;
   m.script().press(15, 10).call([&] { hits.push_back(check_box(FM_TEST, &b)); });
@@ -134,7 +134,7 @@ struct Range {
 };
 
 TEST(ChoiceGroup, DrawsLabelAndOptions) {
-  Machine m;
+  Session m;
   Range r(1);
   int16_t count = 0;
   field_session::run(m, [&] { count = choice_field(FM_DRAW, r.options, &r.group); });
@@ -156,7 +156,7 @@ TEST(ChoiceGroup, ArrowsMoveWithWrapAround) {
                {3, KEY_RIGHT, 0},      {1, KEY_DOWN, 2},      {2, KEY_GREY_UP, 1},
                {1, KEY_GREY_RIGHT, 2}, {2, KEY_GREY_LEFT, 1}, {1, KEY_GREY_DOWN, 2}};
   for (const auto& c : cases) {
-    Machine m;
+    Session m;
     m.script().key(c.key);
     Range r(c.from);
     int16_t result = 0;
@@ -181,7 +181,7 @@ TEST(ChoiceGroup, KeysThatEndTheRun) {
                {KEY_F1, FIELD_KEY_OTHER},     {KEY_F10, FIELD_KEY_OTHER},
                {KEY_SPACE, FIELD_KEY_OTHER}};
   for (const auto& c : cases) {
-    Machine m;
+    Session m;
     m.script().key(c.key);
     Range r(2);
     int16_t result = 0;
@@ -193,7 +193,7 @@ TEST(ChoiceGroup, KeysThatEndTheRun) {
 }
 
 TEST(ChoiceGroup, ClickOnOptionTextChoosesIt) {
-  Machine m;
+  Session m;
   m.script().click(16, 47);  // on "1½ 8ve."
   Range r(0);
   int16_t result = 0;
@@ -210,7 +210,7 @@ TEST(ChoiceGroup, ClickOnOptionTextChoosesIt) {
 
 TEST(ChoiceGroup, ClickOnLabelOrGapDoesNothing) {
   for (int column : {12, 17, 29}) {
-    Machine m;
+    Session m;
     m.script().click(16, column);
     Range r(1);
     int16_t result = 0;
@@ -227,7 +227,7 @@ TEST(ChoiceGroup, ClickOnLabelOrGapDoesNothing) {
 
 // The hit test chooses at once, but only while the button is down.
 TEST(ChoiceGroup, HitTestChoosesOnlyWhilePressed) {
-  Machine m;
+  Session m;
   Range r(0);
   std::vector<int16_t> hits, selected;
   auto test = [&] {

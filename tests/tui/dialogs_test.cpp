@@ -15,7 +15,7 @@
 
 namespace {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 
 const MessageEntry APP_MESSAGES[] = {
     {1001, "Log file opened"},
@@ -29,7 +29,7 @@ const MessageEntry APP_MESSAGES[] = {
 constexpr int16_t WINDOW_ATTR = 0x1F, FOCUS_ATTR = 0x4E;
 
 struct DialogFixture : ::testing::Test {
-  Machine m;
+  Session m;
   std::vector<std::string> rows;  // the screen's rows while the window is up
   std::vector<uint8_t> during;    // its cells
 

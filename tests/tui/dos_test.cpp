@@ -14,7 +14,7 @@ namespace {
 
 using pc::headless::FaultKind;
 using pc::headless::FileOp;
-using pc::headless::Machine;
+using pc::headless::Session;
 using pc::headless::Options;
 
 std::vector<uint8_t> bytes(size_t n) {
@@ -41,7 +41,7 @@ TEST(WholeFileRead, BySizeAgainstCapacity) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Machine m;
+    Session m;
     const auto content = c.file_size == SIZE_MAX ? std::vector<uint8_t>{} : bytes(c.file_size);
     if (c.file_size != SIZE_MAX) m.write_file("UDA.INI", content);
     std::vector<uint8_t> buffer(172, 0xEE);
@@ -58,7 +58,7 @@ TEST(WholeFileRead, BySizeAgainstCapacity) {
 }
 
 TEST(WholeFileRead, NameMatchesWithoutCase) {
-  Machine m;
+  Session m;
   m.write_file("uda.ini", std::string("abc"));
   char buffer[8] = {};
   uint16_t size = 8;
@@ -68,7 +68,7 @@ TEST(WholeFileRead, NameMatchesWithoutCase) {
 }
 
 TEST(WholeFileWrite, CreatesAndTruncates) {
-  Machine m;
+  Session m;
   m.write_file("OUT.DAT", std::string(500, 'x'));
   const auto data = bytes(172);
   EXPECT_EQ(file_write_whole(m.path("OUT.DAT").c_str(), data.data(), 172), 0);
@@ -76,7 +76,7 @@ TEST(WholeFileWrite, CreatesAndTruncates) {
 }
 
 TEST(Wrappers, ErrorsAndShortTransfers) {
-  Machine m;
+  Session m;
   uint16_t handle = 0xBEEF;
   EXPECT_EQ(dos_open(m.path("NONE.DAT").c_str(), &handle, 0), 2);
   EXPECT_EQ(handle, 0xBEEF);
@@ -101,7 +101,7 @@ TEST(Wrappers, ErrorsAndShortTransfers) {
 }
 
 TEST(Wrappers, FullDiskIsAShortWrite) {
-  Machine m;
+  Session m;
   uint16_t handle = 0;
   ASSERT_EQ(dos_create(m.path("FULL.DAT").c_str(), &handle, 0x20), 0);
   m.fault("FULL.DAT", FileOp::WRITE, FaultKind::DISK_FULL);
@@ -115,26 +115,26 @@ TEST(Wrappers, FullDiskIsAShortWrite) {
 
 // A flag left over from an earlier call never changes a later result.
 TEST(Wrappers, StaleCriticalFlagIsIgnored) {
-  Machine m;
+  Session m;
   m.write_file("A.DAT", std::string("abcd"));
   uint16_t handle = 0;
   struct Case {
     const char* name;
-    int16_t (*call)(Machine&, uint16_t&);
+    int16_t (*call)(Session&, uint16_t&);
     int16_t result;
   };
   const Case cases[] = {
-      {"open", [](Machine& mm, uint16_t& h) { return dos_open(mm.path("A.DAT").c_str(), &h, 0); }, 0},
-      {"open missing", [](Machine& mm, uint16_t& h) { return dos_open(mm.path("B.DAT").c_str(), &h, 0); }, 2},
-      {"read", [](Machine& mm, uint16_t&) {
+      {"open", [](Session& mm, uint16_t& h) { return dos_open(mm.path("A.DAT").c_str(), &h, 0); }, 0},
+      {"open missing", [](Session& mm, uint16_t& h) { return dos_open(mm.path("B.DAT").c_str(), &h, 0); }, 2},
+      {"read", [](Session& mm, uint16_t&) {
          uint16_t h = 0;
          dos_open(mm.path("A.DAT").c_str(), &h, 0);
          char b[4];
          critical_error_flag = 1;
          return dos_read(h, b, 4);
        }, 0},
-      {"close bad handle", [](Machine&, uint16_t&) { return dos_close(99); }, 6},
-      {"seek", [](Machine& mm, uint16_t&) {
+      {"close bad handle", [](Session&, uint16_t&) { return dos_close(99); }, 6},
+      {"seek", [](Session& mm, uint16_t&) {
          uint16_t h = 0;
          dos_open(mm.path("A.DAT").c_str(), &h, 0);
          critical_error_flag = 1;
@@ -160,7 +160,7 @@ TEST(Clock, TimeText) {
     o.minutes = c.minutes;
     o.seconds = 17;
     o.hundredths = 42;
-    Machine m(o);
+    Session m(o);
     EXPECT_STREQ(dos_get_time(), c.text);
     EXPECT_EQ(dos_time()->hours, c.hours);
     EXPECT_EQ(dos_time()->minutes, c.minutes);
@@ -174,7 +174,7 @@ TEST(Clock, Date) {
   o.year = 2026;
   o.month = 12;
   o.day = 22;
-  Machine m(o);
+  Session m(o);
   const DosDate* d = dos_get_date();
   EXPECT_EQ(d->year, 2026);
   EXPECT_EQ(d->month, 12);
@@ -188,7 +188,7 @@ TEST(Delay, AcrossMidnight) {
   o.minutes = 59;
   o.seconds = 59;
   o.hundredths = 50;
-  Machine m(o);
+  Session m(o);
   const uint64_t start = m.now_us();
   delay_hundredths(100);
   const uint64_t waited = m.now_us() - start;
@@ -204,7 +204,7 @@ TEST(Delay, AcrossMidnight) {
 // the hundredth the last one ended on, so none of them lasts a hundredth
 // longer than asked.
 TEST(Delay, BackToBackDelaysLastWhatTheyAsk) {
-  Machine m;
+  Session m;
   delay_hundredths(1);  // now on the beginning of a hundredth
   const uint64_t start = m.now_us();
   delay_hundredths(10);

@@ -14,7 +14,7 @@
 namespace field_session {
 
 // Runs body on m after setting the text mode and starting the mouse.
-inline void run(pc::headless::Machine& m, const std::function<void()>& body) {
+inline void run(pc::headless::Session& m, const std::function<void()>& body) {
   m.run([&] {
     set_text_mode();
     mouse_start(1);

@@ -15,7 +15,7 @@
 #include "tui/pick_list.h"
 #include "tui/text_field.h"
 
-using pc::headless::Machine;
+using pc::headless::Session;
 
 namespace {
 
@@ -93,7 +93,7 @@ struct DemoForm {
 };
 
 // Opens the form on m and runs it from field start.
-void run_form(Machine& m, DemoForm& f, int16_t start) {
+void run_form(Session& m, DemoForm& f, int16_t start) {
   field_session::run(m, [&] {
     f.open();
     f.run(start);
@@ -165,7 +165,7 @@ class FormKeys : public ::testing::TestWithParam<NavCase> {};
 
 TEST_P(FormKeys, FocusTrailAndEnd) {
   const NavCase& c = GetParam();
-  Machine m;
+  Session m;
   for (KeyCode k : c.keys) m.script().key(k);
   DemoForm f;
   run_form(m, f, c.start);
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FormKeys, ::testing::ValuesIn(NAV_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Form, OpenResetsDrawsCountsAndFillsHandlers) {
-  Machine m;
+  Session m;
   DemoForm f;
   f.table[AGE].handler = nullptr;
   f.name_field.cursor = 2;
@@ -206,7 +206,7 @@ TEST(Form, OpenResetsDrawsCountsAndFillsHandlers) {
 }
 
 TEST(Form, ColoursGoToEveryKind) {
-  Machine m;
+  Session m;
   const char* lines[] = {"a", nullptr};
   PickList list{};
   TextField t{};
@@ -245,7 +245,7 @@ TEST(Form, ColoursGoToEveryKind) {
 // ---- the mouse
 
 TEST(Form, ClickOnCheckBoxMovesFocusAndFlipsIt) {
-  Machine m;
+  Session m;
   m.script().click(9, 12).key(KEY_ESC);
   DemoForm f;
   run_form(m, f, NAME);
@@ -258,7 +258,7 @@ TEST(Form, ClickOnCheckBoxMovesFocusAndFlipsIt) {
 }
 
 TEST(Form, ClickOnOptionOfAnotherFieldChoosesIt) {
-  Machine m;
+  Session m;
   m.script().click(11, 45).key(KEY_ESC);
   DemoForm f;
   run_form(m, f, AGE);
@@ -269,7 +269,7 @@ TEST(Form, ClickOnOptionOfAnotherFieldChoosesIt) {
 }
 
 TEST(Form, ClickOnTextFieldPutsTheCursorThere) {
-  Machine m;
+  Session m;
   m.script().click(5, 17).key('x').key(KEY_ESC);
   DemoForm f;
   run_form(m, f, MEMBER);
@@ -279,7 +279,7 @@ TEST(Form, ClickOnTextFieldPutsTheCursorThere) {
 
 TEST(Form, ClickOnButtonEndsTheForm) {
   for (int16_t start : {NAME, MEMBER, SIZE, CANCEL}) {
-    Machine m;
+    Session m;
     m.script().click(13, 18);
     DemoForm f;
     run_form(m, f, start);
@@ -291,7 +291,7 @@ TEST(Form, ClickOnButtonEndsTheForm) {
 
 TEST(Form, ClickOnFrameLabelOrEmptyCellChangesNothing) {
   for (int16_t start : {AGE, OK}) {
-    Machine m;
+    Session m;
     std::vector<uint8_t> before, after;
     m.script().call([&] { before = m.cells(); });
     m.script().click(5, 9).click(3, 20).click(8, 50).click(13, 25).click(7, 19);
@@ -315,7 +315,7 @@ int16_t needs_member(FormState* s) {
 }
 
 TEST(Form, RefusedEscThenClickOnOkIsNoCancel) {
-  Machine m;
+  Session m;
   m.script().key(KEY_ESC).click(9, 10).click(13, 18);
   DemoForm f;
   for (FormField* e = f.table; e->record != nullptr; ++e) e->handler = needs_member;
@@ -327,7 +327,7 @@ TEST(Form, RefusedEscThenClickOnOkIsNoCancel) {
 }
 
 TEST(Form, InsertModeIsSharedByTextFields) {
-  Machine m;
+  Session m;
   uint16_t shape = 0;
   m.script().key(KEY_INS).key(KEY_TAB).call([&] { shape = m.cursor_shape(); }).key(KEY_ESC);
   DemoForm f;
@@ -337,7 +337,7 @@ TEST(Form, InsertModeIsSharedByTextFields) {
 }
 
 TEST(Form, CursorIsPutBackAfterTheForm) {
-  Machine m;
+  Session m;
   m.script().key(KEY_ESC);
   DemoForm f;
   field_session::run(m, [&] {
@@ -354,7 +354,7 @@ TEST(Form, CursorIsPutBackAfterTheForm) {
 // A paste arrives as many keys at once: each field takes what it can hold
 // and the rest goes on to the next field.
 TEST(Form, PasteFloodFillsFieldsInTurn) {
-  Machine m;
+  Session m;
   std::vector<uint16_t> paste = field_session::keys_of(std::string(45, 'z') + "1234");
   paste.push_back(KEY_ESC);
   m.script().type_ahead(paste);
@@ -396,7 +396,7 @@ TEST(Form, HandlerAnswers) {
       {"OtherValueMovesNothing", 77, SIZE, MEMBER, false, MEMBER},
   };
   for (const auto& c : cases) {
-    Machine m;
+    Session m;
     m.script().key(KEY_F2);
     if (!c.ends) m.script().key(KEY_ESC);
     DemoForm f;
@@ -424,7 +424,7 @@ int16_t age_required(FormState* s) {
 }
 
 TEST(Form, ValidationRefusalKeepsFocusOnTheRefusingField) {
-  Machine m;
+  Session m;
   m.script().key(KEY_ENTER).key(KEY_TAB).text("42").key(KEY_TAB).click(13, 17);
   DemoForm f;
   for (FormField* e = f.table; e->record != nullptr; ++e) e->handler = age_required;
@@ -444,7 +444,7 @@ TEST(Form, ValidationRefusalKeepsFocusOnTheRefusingField) {
 }
 
 TEST(Form, ValidateMessageAlone) {
-  Machine m;
+  Session m;
   DemoForm empty, given("Bo", "7");
   for (DemoForm* f : {&empty, &given})
     for (FormField* e = f->table; e->record != nullptr; ++e) e->handler = age_required;
@@ -488,7 +488,7 @@ TEST(Form, FieldHelp) {
       {"EscOnHelpEnds", HELP, {KEY_ESC}, false, {}, HELP, KEY_ESC},
   };
   for (const auto& c : cases) {
-    Machine m;
+    Session m;
     if (c.click_help) m.script().click(13, 47);
     for (KeyCode k : c.keys) m.script().key(k);
     DemoForm f;
@@ -522,7 +522,7 @@ int16_t user_procedure(int16_t message, void* record, void* record2) {
 }
 
 TEST(Form, UserFieldRunsTheRegisteredProcedure) {
-  Machine m;
+  Session m;
   m.script().key(KEY_TAB).key(KEY_ENTER);
   UserRecord user;
   HotSpot ok = button(13, 16, CP437("≡ OK ≡"));
@@ -545,7 +545,7 @@ TEST(Form, UserFieldRunsTheRegisteredProcedure) {
 }
 
 TEST(Form, FieldsWithoutAnOperationArePassedOver) {
-  Machine m;
+  Session m;
   m.script().key(KEY_TAB).key(KEY_ENTER);
   UserRecord user;
   DemoForm f;
@@ -592,7 +592,7 @@ bool edit_member(Member& r) {
 }
 
 TEST(Form, DemonstrationFormEditsTheRecord) {
-  Machine m;
+  Session m;
   m.script().key(KEY_END).text(" Lee").key(KEY_TAB);                         // name
   m.script().key(KEY_END).key(KEY_BACKSPACE).key(KEY_BACKSPACE).text("34");  // age
   m.script().key(KEY_TAB).key(KEY_SPACE).key(KEY_TAB);                       // member box
@@ -610,7 +610,7 @@ TEST(Form, DemonstrationFormEditsTheRecord) {
 
 TEST(Form, DemonstrationFormCancelledKeepsTheRecord) {
   for (bool by_click : {false, true}) {
-    Machine m;
+    Session m;
     m.script().text("xyz").key(KEY_TAB).text("1");
     if (by_click)
       m.script().click(13, 33);

@@ -20,7 +20,7 @@
 #include "tui/screen.h"
 #include "tui/text_field.h"
 
-using pc::headless::Machine;
+using pc::headless::Session;
 
 namespace {
 
@@ -165,7 +165,7 @@ std::vector<uint8_t> memory_but_row(int row) {
 
 // Random keys and the field's own messages, straight into text_field.
 TEST(FuzzTextField, RandomKeysKeepTheTextInsideItsBuffer) {
-  Machine m;
+  Session m;
   field_session::run(m, [] {
     for (uint32_t seed = 1; seed <= 4000; ++seed) {
       Rng rng(seed);
@@ -213,7 +213,7 @@ TEST(FuzzTextField, RandomKeysKeepTheTextInsideItsBuffer) {
 // keyboard and the mouse while FM_RUN waits for them.
 TEST(FuzzTextField, RunsWithRandomKeysAndClicks) {
   for (uint32_t seed = 1; seed <= 200; ++seed) {
-    Machine m;
+    Session m;
     Rng rng(seed * 2654435761u);
     Fuzzed z(rng);
     bool ok = true;
@@ -258,7 +258,7 @@ TEST(FuzzTextField, RunsWithRandomKeysAndClicks) {
 // Found by the random keys: Ctrl+Left on a full text whose end is made of
 // delimiters skipped forward past the last character, one past max_length.
 TEST(FuzzTextField, WordLeftOnAFullTextEndingInDelimitersStaysOnItsLastCharacter) {
-  Machine m;
+  Session m;
   field_session::run(m, [&m] {
     char buffer[8] = "ab..";
     TextField f{};

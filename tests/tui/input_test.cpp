@@ -11,11 +11,11 @@
 
 namespace {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 using pc::headless::Options;
 
 // Lets the script run while the program polls the mouse driver.
-void pump_mouse(Machine& m) {
+void pump_mouse(Session& m) {
   uint16_t buttons = 0, x = 0, y = 0;
   for (int i = 0; i < 100000 && !m.script().empty(); ++i) pc::mouse_get_status(buttons, x, y);
   for (int i = 0; i < 4; ++i) pc::mouse_get_status(buttons, x, y);  // the release after a click
@@ -35,7 +35,7 @@ void wait_for_tick(uint16_t target) {
 }
 
 struct MouseFixture : ::testing::Test {
-  Machine m;
+  Session m;
   void SetUp() override {
     set_text_mode();
     ASSERT_EQ(mouse_start(1), 1);
@@ -45,7 +45,7 @@ struct MouseFixture : ::testing::Test {
 // ---- Keyboard
 
 TEST(Keyboard, AvailableLeavesTheKeyThenReadTakesIt) {
-  Machine m;
+  Session m;
   m.script().key(KEY_F5);
   KeyCode k = 0;
   for (int i = 0; i < 100000 && k == 0; ++i) k = key_available();
@@ -57,7 +57,7 @@ TEST(Keyboard, AvailableLeavesTheKeyThenReadTakesIt) {
 }
 
 TEST(Keyboard, CtrlBreakNeverReachesTheCaller) {
-  Machine m;
+  Session m;
   m.script().ctrl_break();
   for (int i = 0; i < 100000 && !m.script().empty(); ++i) EXPECT_EQ(key_available(), 0);
   EXPECT_EQ(key_available(), 0);
@@ -69,7 +69,7 @@ TEST(Keyboard, CtrlBreakNeverReachesTheCaller) {
 }
 
 TEST(Keyboard, FlushEmptiesTheBuffer) {
-  Machine m;
+  Session m;
   m.script().type_ahead({0x1E61, 0x3062, KEY_F1, KEY_ENTER});
   for (int i = 0; i < 100000 && key_available() == 0; ++i) {
   }
@@ -79,7 +79,7 @@ TEST(Keyboard, FlushEmptiesTheBuffer) {
 }
 
 TEST(Keyboard, WaitKeyOrClick) {
-  Machine m;
+  Session m;
   set_text_mode();
   mouse_start(1);
   m.script().key(KEY_ESC);
@@ -92,7 +92,7 @@ TEST(Keyboard, WaitKeyOrClick) {
 }
 
 TEST(Keyboard, WaitKeyOrClickIgnoresAnEarlierClick) {
-  Machine m;
+  Session m;
   set_text_mode();
   mouse_start(1);
   mouse_state.left_pressed = 1;  // a click nobody acted on
@@ -105,7 +105,7 @@ TEST(Keyboard, WaitKeyOrClickIgnoresAnEarlierClick) {
 TEST(Mouse, AbsentDriverLeavesEverythingOff) {
   Options o;
   o.mouse = false;
-  Machine m(o);
+  Session m(o);
   set_text_mode();
   EXPECT_EQ(mouse_detect(), 0);
   EXPECT_EQ(mouse_start(1), 0);
@@ -115,7 +115,7 @@ TEST(Mouse, AbsentDriverLeavesEverythingOff) {
 }
 
 TEST(Mouse, PresentDriverIsFoundAndStaysFound) {
-  Machine m;
+  Session m;
   set_text_mode();
   EXPECT_EQ(mouse_start(1), 1);
   EXPECT_EQ(video_state()->mouse_present, 1);
@@ -123,7 +123,7 @@ TEST(Mouse, PresentDriverIsFoundAndStaysFound) {
 }
 
 TEST(Mouse, CellsFromVirtualPixels) {
-  Machine m;
+  Session m;
   video_detect();
   mouse_event_handler(pc::MOUSE_MOVED, 0, 32, 20);
   EXPECT_EQ(mouse_state.move_column, 4);
@@ -137,7 +137,7 @@ TEST(Mouse, CellsFromVirtualPixels) {
 }
 
 TEST(Mouse, PressAndReleaseFields) {
-  Machine m;
+  Session m;
   video_detect();
   driver_event(pc::MOUSE_LEFT_DOWN, 7, 9);
   EXPECT_EQ(mouse_state.left_pressed, 1);
@@ -192,7 +192,7 @@ TEST(Mouse, DoubleClickByTicks) {
     o.hours = c.hours;
     o.minutes = c.minutes;
     o.seconds = c.seconds;
-    Machine m(o);
+    Session m(o);
     video_detect();
     const uint16_t first = c.first_tick ? c.first_tick : static_cast<uint16_t>(pc::bios_ticks() + 2);
     wait_for_tick(first);
@@ -208,7 +208,7 @@ TEST(Mouse, DoubleClickByTicks) {
 }
 
 TEST(Mouse, DoubleClickNeedsTheSameCellAndEndsWithMovement) {
-  Machine m;
+  Session m;
   video_detect();
   driver_event(pc::MOUSE_LEFT_DOWN, 5, 10);
   driver_event(pc::MOUSE_LEFT_UP, 5, 10);
@@ -255,7 +255,7 @@ HotSpot spot_at(int16_t row, int16_t left, int16_t right, const char* text) {
 }
 
 TEST(HotSpotMessages, InitAndReset) {
-  Machine m;
+  Session m;
   HotSpot s;
   s.attr = 5;
   s.focused = 1;
@@ -291,7 +291,7 @@ TEST(HotSpotMessages, HitTest) {
   };
   const Case cases[] = {{6, 14, FIELD_HIT},           {6, 21, FIELD_HIT},           {6, 22, FIELD_MOUSE_OUTSIDE},
                         {6, 13, FIELD_MOUSE_OUTSIDE}, {5, 14, FIELD_MOUSE_OUTSIDE}, {7, 18, FIELD_MOUSE_OUTSIDE}};
-  Machine m;
+  Session m;
   video_detect();
   HotSpot s = spot_at(6, 14, 21, "item");
   for (const Case& c : cases) {
@@ -303,7 +303,7 @@ TEST(HotSpotMessages, HitTest) {
 }
 
 TEST(HotSpotMessages, DrawFramedByFocus) {
-  Machine m;
+  Session m;
   set_text_mode();
   HotSpot s = spot_at(3, 10, 20, "Label");
   s.top = 2;

@@ -11,7 +11,7 @@
 #include "platform/pc.h"
 #include "tui/windows.h"
 
-using pc::headless::Machine;
+using pc::headless::Session;
 
 namespace {
 
@@ -64,7 +64,7 @@ struct List {
 };
 
 // Shows the list on m and runs it once; the run's result.
-int16_t show_and_run(Machine& m, List& list) {
+int16_t show_and_run(Session& m, List& list) {
   int16_t result = 0;
   field_session::run(m, [&] {
     list.show();
@@ -74,7 +74,7 @@ int16_t show_and_run(Machine& m, List& list) {
 }
 
 // The text of the visible line r.
-std::string line(const Machine& m, const PickList& l, int r) {
+std::string line(const Session& m, const PickList& l, int r) {
   return m.text(l.top + 1 + r, l.left + 1, l.cols_visible);
 }
 
@@ -84,7 +84,7 @@ std::string padded(std::string s, int width) {
 }
 
 // Every visible line shows its item and the bar sits on the current one.
-void expect_view(const Machine& m, const List& list) {
+void expect_view(const Session& m, const List& list) {
   const PickList& l = list.l;
   for (int r = 0; r < l.rows_visible; ++r) {
     int i = l.first + r;
@@ -120,7 +120,7 @@ TEST(PickList, KeysMoveCurrentAndView) {
       {KEY_F1, FIELD_KEY_OTHER, 0, 0},     {KEY_SPACE, FIELD_KEY_OTHER, 0, 0},
       {KEY_ESC, FIELD_KEY_ACCEPTED, 0, 0}, {KEY_TAB, FIELD_KEY_ACCEPTED, 0, 0},
   };
-  Machine m;
+  Session m;
   for (const Step& s : steps) m.script().key(s.key);
   List list(10, 2, 10, 8, 29);
   field_session::run(m, [&] {
@@ -140,7 +140,7 @@ TEST(PickList, KeysMoveCurrentAndView) {
 }
 
 TEST(PickList, FrameTitleAndNoBarsWhenAllLinesFit) {
-  Machine m;
+  Session m;
   List list(5, 2, 10, 8, 29);
   field_session::run(m, [&] {
     list.init();
@@ -168,7 +168,7 @@ TEST(PickList, FrameTitleAndNoBarsWhenAllLinesFit) {
 }
 
 TEST(PickList, OneLineTooManyGivesTheVerticalBar) {
-  Machine m;
+  Session m;
   List list(6, 2, 10, 8, 29);
   field_session::run(m, [&] { list.show(); });
   EXPECT_EQ(list.l.vbar, 1);
@@ -183,7 +183,7 @@ TEST(PickList, OneLineTooManyGivesTheVerticalBar) {
 }
 
 TEST(PickList, LongLinesGiveTheHorizontalBarAndShift) {
-  Machine m;
+  Session m;
   m.script().key(KEY_RIGHT).key(KEY_GREY_RIGHT).key(KEY_LEFT);
   List list(3, 2, 10, 8, 29, 40);
   std::vector<int16_t> results, thumbs;
@@ -210,7 +210,7 @@ TEST(PickList, LongLinesGiveTheHorizontalBarAndShift) {
 }
 
 TEST(PickList, ShiftRightStopsAtTheLongestLine) {
-  Machine m;
+  Session m;
   m.script().key(KEY_RIGHT).key(KEY_RIGHT).key(KEY_RIGHT);
   List list(2, 2, 10, 8, 29, 20);  // 20 characters in 18 columns
   std::vector<int16_t> results;
@@ -223,7 +223,7 @@ TEST(PickList, ShiftRightStopsAtTheLongestLine) {
 }
 
 TEST(PickList, SelectRefusesNegativeAndPastTheEnd) {
-  Machine m;
+  Session m;
   List list(10, 2, 10, 8, 29);
   std::vector<int16_t> results;
   field_session::run(m, [&] {
@@ -240,7 +240,7 @@ TEST(PickList, SelectRefusesNegativeAndPastTheEnd) {
 }
 
 TEST(PickList, ClickOnALineSelectsItBelowTheLastSelectsTheLast) {
-  Machine m;
+  Session m;
   m.script().click(4, 15).click(7, 15);
   List list(3, 2, 10, 8, 29);
   std::vector<int16_t> results, currents;
@@ -258,7 +258,7 @@ TEST(PickList, ClickOnALineSelectsItBelowTheLastSelectsTheLast) {
 }
 
 TEST(PickList, ClickOutsideEndsTheRunClickOnTopBorderIsIgnored) {
-  Machine m;
+  Session m;
   m.script().click(2, 15).key(KEY_DOWN).click(12, 40);
   List list(10, 2, 10, 8, 29);
   std::vector<int16_t> results;
@@ -274,7 +274,7 @@ TEST(PickList, ClickOutsideEndsTheRunClickOnTopBorderIsIgnored) {
 
 TEST(PickList, DoubleClickIsClickedWithoutMarksFlipsMarkWithMarks) {
   for (bool with_marks : {false, true}) {
-    Machine m;
+    Session m;
     m.script().click(5, 15).wait_ms(100).click(5, 15);
     List list(10, 2, 10, 8, 29);
     std::vector<int16_t> results;
@@ -297,7 +297,7 @@ TEST(PickList, DoubleClickIsClickedWithoutMarksFlipsMarkWithMarks) {
 }
 
 TEST(PickList, SpaceFlipsTheMarkAndDragMarks) {
-  Machine m;
+  Session m;
   m.script().key(KEY_SPACE);
   m.script().press(4, 15).move(5, 15).move(6, 15).release(6, 15);
   List list(10, 2, 10, 8, 29);
@@ -325,7 +325,7 @@ TEST(PickList, SpaceFlipsTheMarkAndDragMarks) {
 // Holding the button on the down arrow moves one item every 15 hundredths
 // until the release.
 TEST(PickList, HeldArrowRepeatsUntilRelease) {
-  Machine m;
+  Session m;
   m.script().press(7, 29).wait_ms(1000).release(7, 29);
   List list(20, 2, 10, 8, 29);
   int16_t result = show_and_run(m, list);
@@ -337,7 +337,7 @@ TEST(PickList, HeldArrowRepeatsUntilRelease) {
 }
 
 TEST(PickList, QuickClickOnArrowMovesOnce) {
-  Machine m;
+  Session m;
   m.script().click(7, 29).click(3, 29);
   List list(20, 2, 10, 8, 29);
   std::vector<int16_t> currents;
@@ -354,7 +354,7 @@ TEST(PickList, QuickClickOnArrowMovesOnce) {
 // Held on the track below the thumb, the list pages down until the thumb
 // has reached the pressed row.
 TEST(PickList, HeldTrackPagesUntilTheThumbReachesThePress) {
-  Machine m;
+  Session m;
   m.script().press(10, 29).wait_ms(3000).release(10, 29);
   List list(40, 2, 10, 14, 29);  // 11 rows, track rows 4-12
   field_session::run(m, [&] {
@@ -369,7 +369,7 @@ TEST(PickList, HeldTrackPagesUntilTheThumbReachesThePress) {
 }
 
 TEST(PickList, HeldTrackLeftPagesLeft) {
-  Machine m;
+  Session m;
   m.script().key(KEY_END);
   m.script().click(8, 11).click(8, 14);
   List list(3, 2, 10, 8, 29, 60);
@@ -389,7 +389,7 @@ TEST(PickList, HeldTrackLeftPagesLeft) {
 
 // Dragging the vertical thumb: the thumb follows the pointer and they end together.
 TEST(PickList, VerticalThumbDragFollowsThePointer) {
-  Machine m;
+  Session m;
   m.script().press(4, 29).move(7, 29).move(9, 29).release(9, 29);
   List list(100, 2, 10, 14, 29);  // 11 rows, track rows 4-12
   int16_t result = show_and_run(m, list);
@@ -406,7 +406,7 @@ TEST(PickList, VerticalThumbDragFollowsThePointer) {
 // A press on the thumb without a move leaves the view alone, wherever the
 // pointer was last dragged to.
 TEST(PickList, PressOnThumbWithoutMoveMovesNothing) {
-  Machine m;
+  Session m;
   m.script().press(4, 29).move(9, 29).release(9, 29).key(KEY_HOME);
   m.script().press(4, 29).wait_ms(200).release(4, 29);
   List list(100, 2, 10, 14, 29);
@@ -434,7 +434,7 @@ TEST(PickList, HorizontalThumbDragMovesEveryStep) {
       {{29}, 27, 77},              // past the track
   };
   for (const auto& c : cases) {
-    Machine m;
+    Session m;
     m.script().press(8, 12);
     for (int col : c.columns) m.script().move(8, col);
     m.script().release(8, c.columns.back());
@@ -464,7 +464,7 @@ TEST(PickList, HorizontalThumbDragMovesEveryStep) {
 
 // A list far longer than its window: thumb rows are computed without overflow.
 TEST(PickList, VeryLongListThumbAtTheEnd) {
-  Machine m;
+  Session m;
   m.script().key(KEY_END).key(KEY_PGUP);
   List list(5000, 0, 0, 24, 40);  // 23 rows
   std::vector<int16_t> thumbs;
@@ -482,7 +482,7 @@ TEST(PickList, VeryLongListThumbAtTheEnd) {
 }
 
 TEST(PickList, EmptyListDrawsBlankAndRefusesEveryMove) {
-  Machine m;
+  Session m;
   const KeyCode keys[] = {KEY_DOWN, KEY_END, KEY_PGDN, KEY_UP, KEY_HOME, KEY_PGUP, KEY_RIGHT};
   for (KeyCode k : keys) m.script().key(k);
   m.script().click(5, 15).key(KEY_ESC);
@@ -504,7 +504,7 @@ TEST(PickList, EmptyListDrawsBlankAndRefusesEveryMove) {
 }
 
 TEST(PickList, NoItemsPointer) {
-  Machine m;
+  Session m;
   PickList l{};
   std::vector<int16_t> results;
   field_session::run(m, [&] {
@@ -529,7 +529,7 @@ TEST(PickList, TooSmallForBarsDrawsInsideItsFrame) {
   } shapes[] = {{5, 10, 7, 20}, {5, 10, 8, 20}, {5, 10, 6, 20},
                 {5, 10, 9, 12}, {5, 10, 9, 11}, {5, 10, 6, 11}};
   for (const auto& s : shapes) {
-    Machine m;
+    Session m;
     m.script().key(KEY_DOWN).key(KEY_END).key(KEY_RIGHT);
     List list(6, s.top, s.left, s.bottom, s.right, 30);
     std::vector<uint8_t> before, after;
@@ -557,7 +557,7 @@ TEST(PickList, TooSmallForBarsDrawsInsideItsFrame) {
 }
 
 TEST(PickList, ScrollCharactersCanBeChangedAndPutBack) {
-  Machine m;
+  Session m;
   List list(20, 2, 10, 8, 29);
   std::vector<uint8_t> seen;
   field_session::run(m, [&] {
@@ -576,7 +576,7 @@ TEST(PickList, ScrollCharactersCanBeChangedAndPutBack) {
 // The help viewer's use: save the screen, show the list in a window, run it
 // until ESC, and restore every cell.
 TEST(PickList, ScreenRestoredAfterClose) {
-  Machine m;
+  Session m;
   m.script().key(KEY_DOWN).key(KEY_END).key(KEY_ESC);
   List list(30, 6, 13, 16, 65, 70);
   std::vector<uint8_t> before, shown, after;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 using pc::headless::Options;
 
 Options mono_options() {
@@ -23,7 +23,7 @@ Options mono_options() {
 }
 
 // The screen as (character, attribute) bytes, for whole-screen comparisons.
-std::vector<uint8_t> snapshot(const Machine& m) { return m.cells(); }
+std::vector<uint8_t> snapshot(const Session& m) { return m.cells(); }
 
 TEST(VideoDetect, ColourAndMonoAdapters) {
   struct Case {
@@ -35,7 +35,7 @@ TEST(VideoDetect, ColourAndMonoAdapters) {
     screen_state_reset();
     Options o;
     o.mono = c.mono;
-    Machine m(o);
+    Session m(o);
     const VideoState* v = video_detect();
     EXPECT_EQ(v->segment, c.segment);
     EXPECT_EQ(v->rows, 25);
@@ -46,7 +46,7 @@ TEST(VideoDetect, ColourAndMonoAdapters) {
 }
 
 TEST(VideoDetect, OutputDetectsOnFirstUse) {
-  Machine m;
+  Session m;
   EXPECT_EQ(video_state()->segment, 0);
   screen_write_text(0x07, 0, 0, "x");
   EXPECT_EQ(video_state()->segment, 0xB800);
@@ -54,14 +54,14 @@ TEST(VideoDetect, OutputDetectsOnFirstUse) {
 
 TEST(TextMode, SetsModeAndCursorByAdapter) {
   {
-    Machine m;
+    Session m;
     set_text_mode();
     EXPECT_TRUE(m.screen_taken());
     EXPECT_EQ(m.cursor_shape(), 0x0607);
   }
   screen_state_reset();
   {
-    Machine m(mono_options());
+    Session m(mono_options());
     set_text_mode();
     EXPECT_TRUE(m.screen_taken());
     EXPECT_EQ(m.cursor_shape(), 0x0B0C);
@@ -82,7 +82,7 @@ TEST(CursorShapes, ColourAndMono) {
     screen_state_reset();
     Options o;
     o.mono = c.mono;
-    Machine m(o);
+    Session m(o);
     set_text_mode();
     c.set();
     EXPECT_EQ(m.cursor_shape(), c.shape) << (c.mono ? "mono " : "colour ") << std::hex << c.shape;
@@ -91,7 +91,7 @@ TEST(CursorShapes, ColourAndMono) {
 }
 
 TEST(CursorStack, TenEntriesThenRefusal) {
-  Machine m;
+  Session m;
   set_text_mode();
   for (int i = 0; i < CURSOR_STACK_DEPTH; ++i) {
     cursor_move(static_cast<int16_t>(i), static_cast<int16_t>(2 * i));
@@ -119,7 +119,7 @@ TEST(CursorStack, TenEntriesThenRefusal) {
 }
 
 TEST(WriteText, NewlineContinuesAtStartingColumn) {
-  Machine m;
+  Session m;
   set_text_mode();
   screen_write_text(0x1E, 4, 10, "ab\ncd\n\ne");
   EXPECT_EQ(m.text(4, 10, 2), "ab");
@@ -132,7 +132,7 @@ TEST(WriteText, NewlineContinuesAtStartingColumn) {
 }
 
 TEST(WriteText, NotStoppedAtTheRightEdge) {
-  Machine m;
+  Session m;
   set_text_mode();
   screen_write_text(0x07, 3, 78, "wxyz");
   EXPECT_EQ(m.text(3, 78, 2), "wx");
@@ -146,7 +146,7 @@ TEST(WriteField, PadsAndCuts) {
     const char* shown;  // width cells
   };
   const Case cases[] = {{"abc", 6, "abc   "}, {"abcdefgh", 4, "abcd"}, {"", 3, "   "}, {"xy", 2, "xy"}};
-  Machine m;
+  Session m;
   set_text_mode();
   for (const Case& c : cases) {
     screen_fill(0x07, 10, 0, 80, '#');
@@ -160,7 +160,7 @@ TEST(WriteField, PadsAndCuts) {
 }
 
 TEST(Fill, CountsAndRuns) {
-  Machine m;
+  Session m;
   set_text_mode();
   const auto before = snapshot(m);
   screen_fill(0x70, 5, 5, 0, 'X');
@@ -182,7 +182,7 @@ TEST(Fill, CountsAndRuns) {
 }
 
 TEST(ClearArea, FillsTheRectangleOnly) {
-  Machine m;
+  Session m;
   set_text_mode();
   screen_clear_area(0x07, 0, 0, 24, 79);
   for (int row = 0; row < 25; ++row) screen_fill(0x07, static_cast<int16_t>(row), 0, 80, '.');
@@ -196,7 +196,7 @@ TEST(ClearArea, FillsTheRectangleOnly) {
 }
 
 TEST(CentreColumn, TruncatesTowardsZero) {
-  Machine m;
+  Session m;
   struct Case {
     int length;
     int16_t column;
@@ -209,7 +209,7 @@ TEST(CentreColumn, TruncatesTowardsZero) {
 
 // The cells a frame of a style writes on (6, 19)-(12, 60).
 TEST(Frame, DoubleLineCells) {
-  Machine m;
+  Session m;
   set_text_mode();
   frame_draw(0x1F, 0, 6, 19, 12, 60);
   EXPECT_EQ(m.char_at(6, 19), 0xC9);
@@ -243,7 +243,7 @@ TEST(Frame, EveryStyleByCorner) {
       {0xDB, 0xDB, 0xDB, 0xDB, 0xDB, 0xDB, 0xDB, 0xDB}, {0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A},
       {0x2B, 0x2B, 0x2B, 0x2B, 0x2D, 0x2D, 0x7C, 0x7C},
   };
-  Machine m;
+  Session m;
   set_text_mode();
   for (int16_t style = 0; style < 13; ++style) {
     SCOPED_TRACE(style);
@@ -262,7 +262,7 @@ TEST(Frame, EveryStyleByCorner) {
 }
 
 TEST(Frame, NarrowFrameHasCornersAndSidesOnly) {
-  Machine m;
+  Session m;
   set_text_mode();
   frame_draw(0x07, 1, 3, 10, 6, 11);
   EXPECT_EQ(m.char_at(3, 10), 0xDA);
@@ -276,7 +276,7 @@ TEST(Frame, NarrowFrameHasCornersAndSidesOnly) {
 }
 
 TEST(Frame, UnknownStyleDrawsNothing) {
-  Machine m;
+  Session m;
   set_text_mode();
   const auto before = snapshot(m);
   frame_draw(0x07, 13, 2, 2, 5, 9);
@@ -285,7 +285,7 @@ TEST(Frame, UnknownStyleDrawsNothing) {
 }
 
 TEST(Shadow, StripsTakeTheShadowAttribute) {
-  Machine m;
+  Session m;
   set_text_mode();
   screen_fill(0x1F, 13, 0, 80, 'b');
   for (int row = 0; row < 25; ++row) screen_fill(0x1F, static_cast<int16_t>(row), 61, 1, 'r');
@@ -310,7 +310,7 @@ TEST(Shadow, AttributeZeroInvertsColours) {
     uint8_t before, after;
   };
   for (const Case c : {Case{0x1F, 0x60}, Case{0x70, 0x07}, Case{0x07, 0x70}, Case{0xFF, 0x00}, Case{0x8E, 0x71}}) {
-    Machine m;
+    Session m;
     set_text_mode();
     screen_fill(c.before, 8, 0, 80, 'z');
     shadow_draw(0, 2, 10, 7, 20);  // bottom strip on row 8, columns 12-20
@@ -321,7 +321,7 @@ TEST(Shadow, AttributeZeroInvertsColours) {
 }
 
 TEST(Shadow, NonZeroAttributeWritesSpaces) {
-  Machine m;
+  Session m;
   set_text_mode();
   screen_fill(0x07, 8, 0, 80, 'z');
   set_shadow_attr(0x08);
@@ -335,7 +335,7 @@ TEST(Shadow, NonZeroAttributeWritesSpaces) {
 
 // Whatever the arguments, nothing outside the displayed 80 x 25 page changes.
 TEST(Bounds, WritesNeverLeaveTheScreen) {
-  Machine m;
+  Session m;
   set_text_mode();
   uint8_t* memory = pc::video_memory(video_segment());
   std::memset(memory + 4000, 0xA5, pc::VIDEO_BYTES - 4000);

@@ -10,7 +10,7 @@
 #include "platform/cp437.h"
 #include "tui/form.h"
 
-using pc::headless::Machine;
+using pc::headless::Session;
 
 namespace {
 
@@ -120,7 +120,7 @@ class TextFieldKeys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(TextFieldKeys, TextCursorViewAndCells) {
   const KeyCase& c = GetParam();
-  Machine m;
+  Session m;
   for (KeyCode k : c.keys) m.script().key(k);
   m.script().key(TAB);
   Field fld(c.text, c.max_length, c.width, c.char_class, c.insert);
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TextFieldKeys, ::testing::ValuesIn(KEY_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextField, RefusedCharacterLeavesLastKeyZero) {
-  Machine m;
+  Session m;
   m.script().key('a').key(KEY_F1).key(KEY_UP);
   Field fld("1", 3, 3, CC_DIGITS, 0);
   std::vector<KeyCode> keys;
@@ -167,7 +167,7 @@ TEST(TextField, RefusedCharacterLeavesLastKeyZero) {
 }
 
 TEST(TextField, ModifiedSetByTypingClearedByReset) {
-  Machine m;
+  Session m;
   m.script().key(KEY_RIGHT).key(KEY_TAB).key('x').key(KEY_TAB);
   Field fld("ab", 5, 5, CC_ANY, 0);
   std::vector<int16_t> flags;
@@ -186,7 +186,7 @@ TEST(TextField, ModifiedSetByTypingClearedByReset) {
 // Template characters stay where they are: the cursor steps over them, and
 // Del closes up only within the group.
 TEST(TextField, TemplateGroups) {
-  Machine m;
+  Session m;
   m.script().key(KEY_RIGHT).key('9').key(KEY_HOME).key(KEY_DEL).key(KEY_TAB);
   Field fld("12/34/56", 8, 8, CC_DIGITS, 0, "/");
   std::vector<int16_t> results;
@@ -207,7 +207,7 @@ TEST(TextField, TemplateGroups) {
 }
 
 TEST(TextField, InsertInTemplateGroupLosesGroupEnd) {
-  Machine m;
+  Session m;
   m.script().key('7').key(KEY_TAB);
   Field fld("12/34", 5, 5, CC_DIGITS, 1, "/");
   field_session::run(m, [&] { run_until_accepted(fld.f); });
@@ -216,7 +216,7 @@ TEST(TextField, InsertInTemplateGroupLosesGroupEnd) {
 }
 
 TEST(TextField, CursorShapeFollowsMode) {
-  Machine m;
+  Session m;
   std::vector<uint16_t> shapes;
   m.script().call([&] { shapes.push_back(m.cursor_shape()); }).key(KEY_INS);
   m.script().call([&] { shapes.push_back(m.cursor_shape()); }).key(KEY_TAB);
@@ -227,7 +227,7 @@ TEST(TextField, CursorShapeFollowsMode) {
 }
 
 TEST(TextField, HardwareCursorFollowsTheCaret) {
-  Machine m;
+  Session m;
   std::vector<int> columns;
   m.script().text("abcd").call([&] { columns.push_back(m.cursor_column()); });
   m.script().key(KEY_HOME).call([&] { columns.push_back(m.cursor_column()); }).key(KEY_TAB);
@@ -239,7 +239,7 @@ TEST(TextField, HardwareCursorFollowsTheCaret) {
 }
 
 TEST(TextField, ClickPlacesCursorOrAfterText) {
-  Machine m;
+  Session m;
   std::vector<int16_t> cursors;
   m.script().click(ROW, COLUMN + 1).call([&] {}).key(KEY_TAB);
   m.script().click(ROW, COLUMN + 7).call([&] {}).key(KEY_TAB);
@@ -254,7 +254,7 @@ TEST(TextField, ClickPlacesCursorOrAfterText) {
 }
 
 TEST(TextField, ClickOutsideEndsRun) {
-  Machine m;
+  Session m;
   m.script().click(ROW, 5);
   Field fld("abc", 10, 10, CC_ANY, 0);
   std::vector<int16_t> results;
@@ -273,7 +273,7 @@ TEST(TextField, ClickOutsideEndsRun) {
 // capacity and nothing is written behind the buffer.
 TEST(TextField, PasteFloodStaysInsideCapacity) {
   for (int16_t insert : {0, 1}) {
-    Machine m;
+    Session m;
     std::string paste(200, 'x');
     for (size_t i = 0; i < paste.size(); i += 7) paste[i] = static_cast<char>('a' + i % 26);
     std::vector<uint16_t> codes = field_session::keys_of(paste);
@@ -291,7 +291,7 @@ TEST(TextField, PasteFloodStaysInsideCapacity) {
 }
 
 TEST(TextField, SetCursorPositions) {
-  Machine m;
+  Session m;
   Field fld("abc", 3, 3, CC_ANY, 0);
   std::vector<int16_t> r;
   field_session::run(m, [&] {
@@ -327,7 +327,7 @@ TEST(TextField, CharFilterClasses) {
 }
 
 TEST(TextField, InitGivesLibraryDefaults) {
-  Machine m;
+  Session m;
   TextField f{};
   field_session::run(m, [&] { text_field(FM_INIT, &f); });
   EXPECT_EQ(f.width, 40);
@@ -340,7 +340,7 @@ TEST(TextField, InitGivesLibraryDefaults) {
 }
 
 TEST(TextField, LongerTextIsCutAtTheWidth) {
-  Machine m;
+  Session m;
   Field fld("abcdefgh", 10, 4, CC_ANY, 0);
   fld.f.mark_attr = 0x1F;
   fld.f.mark_start = 1;

@@ -19,7 +19,7 @@ namespace {
 
 using pc::headless::FaultKind;
 using pc::headless::FileOp;
-using pc::headless::Machine;
+using pc::headless::Session;
 using pc::headless::Options;
 
 constexpr KeyCode KEY_R = 0x1372, KEY_C = 0x2E63, KEY_SHIFT_C = 0x2E43;
@@ -50,7 +50,7 @@ std::string trim(const std::string& s) {
 }
 
 struct CriticalFixture : ::testing::Test {
-  Machine m;
+  Session m;
   std::vector<std::string> rows;
   std::vector<uint8_t> during;
   int dialogs = 0;
@@ -273,7 +273,7 @@ TEST_F(CriticalFixture, AbortPutsTheTickVectorBack) {
 // ---- Ctrl-Break and Ctrl-C
 
 TEST(Break, KeysAndSignalDoNothingDuringAWait) {
-  Machine m;
+  Session m;
   set_text_mode();
   const pc::InterruptHandler old_break = pc::dos_get_vector(pc::INT_CTRL_BREAK);
   ASSERT_EQ(break_install(), 0);
@@ -288,7 +288,7 @@ TEST(Break, KeysAndSignalDoNothingDuringAWait) {
 }
 
 TEST(Break, RestoredByTheExitList) {
-  Machine m;
+  Session m;
   const pc::InterruptHandler old_break = pc::dos_get_vector(pc::INT_CTRL_BREAK);
   pc::InterruptHandler at_exit = nullptr;
   const int code = m.run([&] {
@@ -314,7 +314,7 @@ void nesting_routine() {
 }
 
 TEST(Tick, EighteenCallsAVirtualSecond) {
-  Machine m;
+  Session m;
   ticks_seen = 0;
   tick_install(count_tick);
   delay_hundredths(100);
@@ -327,7 +327,7 @@ TEST(Tick, EighteenCallsAVirtualSecond) {
 }
 
 TEST(Tick, NeverReenteredAndChained) {
-  Machine m;
+  Session m;
   depth = deepest = calls = chained = 0;
   pc::dos_set_vector(pc::INT_TIMER_TICK, chained_handler);
   tick_install(nesting_routine);

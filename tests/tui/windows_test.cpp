@@ -12,7 +12,7 @@
 
 namespace {
 
-using pc::headless::Machine;
+using pc::headless::Session;
 
 // Every cell different: characters and attributes cycle through all values.
 void fill_pattern() {
@@ -38,7 +38,7 @@ TEST(SaveArea, StateTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.state));
-    Machine m;
+    Session m;
     set_text_mode();
     fill_pattern();
     const auto original = m.cells();
@@ -76,7 +76,7 @@ TEST(SaveArea, StateTable) {
 }
 
 TEST(SaveArea, NestedWindowsRestoreInOrder) {
-  Machine m;
+  Session m;
   set_text_mode();
   fill_pattern();
   const auto original = m.cells();
@@ -103,7 +103,7 @@ TEST(SaveArea, NestedWindowsRestoreInOrder) {
 }
 
 TEST(SaveArea, RectangleOffTheScreenStaysInVideoMemory) {
-  Machine m;
+  Session m;
   set_text_mode();
   fill_pattern();
   uint8_t* memory = pc::video_memory(video_segment());

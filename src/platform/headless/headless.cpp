@@ -18,8 +18,10 @@
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "platform/internal/calendar.h"
+#include "platform/internal/dos_names.h"
+#include "platform/internal/idle_probes.h"
 #include "platform/machine.h"
-#include "platform/machine_internal.h"
 #include "platform/pc.h"
 
 namespace pc::headless {
@@ -76,23 +78,15 @@ uint16_t key_code(char c) {
 
 namespace {
 
-bool same_name(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y)) return false;
-  }
-  return true;
-}
+using detail::same_name;
 
 std::string last_component(const std::string& name) {
   const size_t slash = name.find_last_of("/\\");
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-static_assert(int(FileOp::OPEN) == int(detail::FileCall::OPEN) && int(FileOp::SEEK) == int(detail::FileCall::SEEK) &&
-              int(FileOp::RENAME) == int(detail::FileCall::RENAME) &&
-              int(FileOp::DELETE) == int(detail::FileCall::DELETE));
+static_assert(int(FileOp::OPEN) == int(FileCall::OPEN) && int(FileOp::SEEK) == int(FileCall::SEEK) &&
+              int(FileOp::RENAME) == int(FileCall::RENAME) && int(FileOp::DELETE) == int(FileCall::DELETE));
 
 struct Fault {
   std::string name;
@@ -101,7 +95,7 @@ struct Fault {
   int times;
 };
 
-// What the backend, the capture sink and the Machine share.
+// What the backend, the fault injector, the capture sink and the Session share.
 struct State {
   Options options;
   std::string dir;
@@ -117,7 +111,7 @@ struct State {
   bool taken = false;
   std::string out;
   std::vector<MidiMessage> midi;
-  std::vector<Machine::PortWrite> port_writes;
+  std::vector<Session::PortWrite> port_writes;
   std::vector<Fault> faults;
   Mpu401* mpu = nullptr;
 };
@@ -144,17 +138,59 @@ class CaptureSink final : public MidiSink {
   std::shared_ptr<State> state_;
 };
 
-class HeadlessBackend final : public Backend, public detail::BackendExtras {
+// The machine as the options set it up: the program lives in the state's
+// directory, virtual time 0 is the options' local date and time, and every
+// port write is kept.
+std::string program_path_in(const std::string& dir) { return dir + "/UDA.EXE"; }
+
+MachineConfig config_of(const std::shared_ptr<State>& state) {
+  const Options& o = state->options;
+  MachineConfig config;
+  const int64_t seconds = detail::days_from_civil(o.year, unsigned(o.month), unsigned(o.day)) * 86400 +
+                          o.hours * 3600 + o.minutes * 60 + o.seconds;
+  config.start_local_us = seconds * 1000000 + int64_t(uint32_t(o.hundredths) * 10000);
+  config.mono = o.mono;
+  config.mouse = o.mouse;
+  config.program_path = program_path_in(state->dir);
+  config.dos_major = o.dos_major;
+  config.working_directory = state->dir;
+  config.port_watch = [state](uint16_t port, uint8_t value) { state->port_writes.push_back({port, value}); };
+  return config;
+}
+
+// The file faults the test asked for.
+class HeadlessFaults final : public FaultInjector {
+ public:
+  explicit HeadlessFaults(std::shared_ptr<State> state) : s_(std::move(state)) {}
+
+  int file_fault(const std::string& name, FileCall call, bool writing) override {
+    for (size_t i = 0; i < s_->faults.size(); ++i) {
+      Fault& f = s_->faults[i];
+      if (!same_name(f.name, name)) continue;
+      if (f.op != FileOp::ANY && int(f.op) != int(call)) continue;
+      int err = 0;
+      switch (f.kind) {
+        case FaultKind::IO_ERROR: err = EIO; break;
+        case FaultKind::VANISHED: err = ENOMEDIUM; break;
+        case FaultKind::READ_ONLY: err = writing ? EROFS : 0; break;
+        case FaultKind::DISK_FULL: err = call == FileCall::WRITE ? ENOSPC : 0; break;
+      }
+      if (err == 0) continue;
+      if (f.times > 0 && --f.times == 0) s_->faults.erase(s_->faults.begin() + long(i));
+      return err;
+    }
+    return 0;
+  }
+
+ private:
+  std::shared_ptr<State> s_;
+};
+
+class HeadlessBackend final : public Backend {
  public:
   explicit HeadlessBackend(std::shared_ptr<State> state) : s_(std::move(state)) {}
 
   uint64_t now_us() override { return s_->now; }
-
-  int64_t start_local_seconds() override {
-    const Options& o = s_->options;
-    return detail::days_from_civil(o.year, unsigned(o.month), unsigned(o.day)) * 86400 + o.hours * 3600 +
-           o.minutes * 60 + o.seconds;
-  }
 
   void take_screen(bool) override { s_->taken = true; }
   void release_screen() override { s_->taken = false; }
@@ -225,35 +261,6 @@ class HeadlessBackend final : public Backend, public detail::BackendExtras {
 
   void write_stdout(const std::string& text) override { s_->out += text; }
   [[noreturn]] void end(int code) override { throw ProgramExit{code}; }
-  bool mouse_present() override { return s_->options.mouse; }
-  bool mono() override { return s_->options.mono; }
-
-  // Extras.
-  std::string program_path() override { return s_->dir + "/UDA.EXE"; }
-  uint8_t dos_major() override { return s_->options.dos_major; }
-  uint32_t start_local_fraction_us() override { return uint32_t(s_->options.hundredths) * 10000; }
-  std::string working_directory() override { return s_->dir; }
-
-  int file_fault(const std::string& name, detail::FileCall call, bool writing) override {
-    for (size_t i = 0; i < s_->faults.size(); ++i) {
-      Fault& f = s_->faults[i];
-      if (!same_name(f.name, name)) continue;
-      if (f.op != FileOp::ANY && int(f.op) != int(call)) continue;
-      int err = 0;
-      switch (f.kind) {
-        case FaultKind::IO_ERROR: err = EIO; break;
-        case FaultKind::VANISHED: err = ENOMEDIUM; break;
-        case FaultKind::READ_ONLY: err = writing ? EROFS : 0; break;
-        case FaultKind::DISK_FULL: err = call == detail::FileCall::WRITE ? ENOSPC : 0; break;
-      }
-      if (err == 0) continue;
-      if (f.times > 0 && --f.times == 0) s_->faults.erase(s_->faults.begin() + long(i));
-      return err;
-    }
-    return 0;
-  }
-
-  void port_written(uint16_t port, uint8_t value) override { s_->port_writes.push_back({port, value}); }
 
  private:
   InputEvent mouse_event(uint16_t mask, int row, int column) {
@@ -437,15 +444,15 @@ bool Script::empty() const { return steps_ == nullptr || steps_->empty(); }
 
 std::vector<Script::Step>& Script::steps() { return *steps_; }
 
-// ---- Machine --------------------------------------------------------------------
+// ---- Session --------------------------------------------------------------------
 
-struct Machine::Impl {
+struct Session::Impl {
   std::shared_ptr<State> state;
   Backend* backend = nullptr;
   Script script;
 };
 
-Machine::Machine(Options options) : impl_(std::make_unique<Impl>()) {
+Session::Session(Options options) : impl_(std::make_unique<Impl>()) {
   auto state = std::make_shared<State>();
   state->options = options;
   state->dir = make_temp_dir();
@@ -453,7 +460,7 @@ Machine::Machine(Options options) : impl_(std::make_unique<Impl>()) {
   impl_->script.steps_ = &state->steps;
   auto backend = std::make_unique<HeadlessBackend>(state);
   impl_->backend = backend.get();
-  pc::install_backend(std::move(backend));
+  pc::install_backend(std::move(backend), config_of(state), std::make_unique<HeadlessFaults>(state));
   if (options.midi == Options::Midi::PRESENT) {
     auto mpu = make_mpu401(std::make_unique<CaptureSink>(state), options.mpu_faults);
     state->mpu = mpu.get();
@@ -461,15 +468,15 @@ Machine::Machine(Options options) : impl_(std::make_unique<Impl>()) {
   }
 }
 
-Machine::~Machine() {
+Session::~Session() {
   if (pc::backend() == impl_->backend) pc::install_backend(nullptr);
   std::error_code ec;
   std::filesystem::remove_all(impl_->state->dir, ec);
 }
 
-Script& Machine::script() { return impl_->script; }
+Script& Session::script() { return impl_->script; }
 
-int Machine::run(const std::function<void()>& program) {
+int Session::run(const std::function<void()>& program) {
   try {
     program();
     pc::exit(0);
@@ -487,60 +494,60 @@ const uint8_t* shown_cells(int& columns) {
 }
 }  // namespace
 
-uint8_t Machine::char_at(int row, int column) const {
+uint8_t Session::char_at(int row, int column) const {
   int columns = 80;
   const uint8_t* mem = shown_cells(columns);
   if (row < 0 || row >= 25 || column < 0 || column >= columns) return 0;
   return mem[(row * columns + column) * 2];
 }
 
-uint8_t Machine::attr_at(int row, int column) const {
+uint8_t Session::attr_at(int row, int column) const {
   int columns = 80;
   const uint8_t* mem = shown_cells(columns);
   if (row < 0 || row >= 25 || column < 0 || column >= columns) return 0;
   return mem[(row * columns + column) * 2 + 1];
 }
 
-std::string Machine::row_text(int row) const { return text(row, 0, 80); }
+std::string Session::row_text(int row) const { return text(row, 0, 80); }
 
-std::string Machine::text(int row, int column, int length) const {
+std::string Session::text(int row, int column, int length) const {
   std::string out;
   for (int c = column; c < column + length; ++c) out += cp437::utf8(char_at(row, c));
   return out;
 }
 
-std::string Machine::screen_text() const { return screen_text_of(); }
+std::string Session::screen_text() const { return screen_text_of(); }
 
-std::vector<uint8_t> Machine::cells() const {
+std::vector<uint8_t> Session::cells() const {
   int columns = 80;
   const uint8_t* mem = shown_cells(columns);
   return std::vector<uint8_t>(mem, mem + columns * 25 * 2);
 }
 
-uint16_t Machine::cursor_shape() const { return pc::video_get_cursor_shape(); }
+uint16_t Session::cursor_shape() const { return pc::video_get_cursor_shape(); }
 
-int Machine::cursor_row() const {
+int Session::cursor_row() const {
   uint8_t row = 0, column = 0;
   pc::video_get_cursor_position(0, row, column);
   return row;
 }
 
-int Machine::cursor_column() const {
+int Session::cursor_column() const {
   uint8_t row = 0, column = 0;
   pc::video_get_cursor_position(0, row, column);
   return column;
 }
 
-bool Machine::screen_taken() const { return impl_->state->taken; }
+bool Session::screen_taken() const { return impl_->state->taken; }
 
-uint64_t Machine::now_us() const { return impl_->state->now; }
-std::string Machine::stdout_text() const { return impl_->state->out; }
-const std::vector<MidiMessage>& Machine::midi() const { return impl_->state->midi; }
-const std::vector<Machine::PortWrite>& Machine::port_writes() const { return impl_->state->port_writes; }
+uint64_t Session::now_us() const { return impl_->state->now; }
+std::string Session::stdout_text() const { return impl_->state->out; }
+const std::vector<MidiMessage>& Session::midi() const { return impl_->state->midi; }
+const std::vector<Session::PortWrite>& Session::port_writes() const { return impl_->state->port_writes; }
 
-std::string Machine::dir() const { return impl_->state->dir; }
-std::string Machine::program_path() const { return impl_->state->dir + "/UDA.EXE"; }
-std::string Machine::path(const std::string& name) const { return impl_->state->dir + "/" + name; }
+std::string Session::dir() const { return impl_->state->dir; }
+std::string Session::program_path() const { return program_path_in(impl_->state->dir); }
+std::string Session::path(const std::string& name) const { return impl_->state->dir + "/" + name; }
 
 namespace {
 // The file of dir that name stands for: itself, or one differing only in case.
@@ -557,34 +564,34 @@ std::string find_file(const std::string& dir, const std::string& name) {
 }
 }  // namespace
 
-void Machine::write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
+void Session::write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
   std::ofstream f(find_file(dir(), name), std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-void Machine::write_file(const std::string& name, const std::string& bytes) {
+void Session::write_file(const std::string& name, const std::string& bytes) {
   write_file(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
-bool Machine::file_exists(const std::string& name) const {
+bool Session::file_exists(const std::string& name) const {
   std::error_code ec;
   return std::filesystem::exists(find_file(dir(), name), ec);
 }
 
-std::vector<uint8_t> Machine::file_bytes(const std::string& name) const {
+std::vector<uint8_t> Session::file_bytes(const std::string& name) const {
   std::ifstream f(find_file(dir(), name), std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-std::string Machine::file_text(const std::string& name) const {
+std::string Session::file_text(const std::string& name) const {
   const std::vector<uint8_t> b = file_bytes(name);
   return std::string(b.begin(), b.end());
 }
 
-void Machine::fault(const std::string& name, FileOp op, FaultKind kind, int times) {
+void Session::fault(const std::string& name, FileOp op, FaultKind kind, int times) {
   impl_->state->faults.push_back({last_component(name), op, kind, times});
 }
 
-void Machine::clear_faults() { impl_->state->faults.clear(); }
+void Session::clear_faults() { impl_->state->faults.clear(); }
 
 }  // namespace pc::headless

@@ -2,7 +2,7 @@
 // the screen readable as text and attributes, MIDI captured as timed
 // messages, files in a private temporary directory, and faults on demand.
 //
-//   pc::headless::Machine m;               // installs itself behind pc::
+//   pc::headless::Session m;               // installs itself behind pc::
 //   m.script().key(KEY_F2).wait_ms(500).click(8, 14).key(KEY_ESC);
 //   int code = m.run([] { program_main(m.program_path()); });
 //
@@ -88,15 +88,17 @@ class Script {
 
  private:
   std::vector<Step>* steps_ = nullptr;
-  friend class Machine;
+  friend class Session;
 };
 
-class Machine {
+// A session on the scripted machine: installed behind pc:: for the life of
+// the object (its files removed at the end), and what the test reads of it.
+class Session {
  public:
-  explicit Machine(Options options = {});
-  ~Machine();
-  Machine(const Machine&) = delete;
-  Machine& operator=(const Machine&) = delete;
+  explicit Session(Options options = {});
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   Script& script();
   // Runs the program (or any code) until pc::exit; returns the exit code.

@@ -41,10 +41,8 @@ void write_fd(int fd, const std::string& text) {
 class TerminalBackend : public Backend {
  public:
   TerminalBackend() {
-    const char* display = std::getenv("UDA_DISPLAY");
-    mono_ = display && std::strcmp(display, "mono") == 0;
     // now_us() == 0 falls on a whole second of the wall clock, so that
-    // start_local_seconds plus the monotonic clock gives the time of day.
+    // start_local_us plus the monotonic clock gives the time of day.
     timespec wall{};
     uint64_t mono = monotonic_ns();
     ::clock_gettime(CLOCK_REALTIME, &wall);
@@ -58,8 +56,6 @@ class TerminalBackend : public Backend {
   ~TerminalBackend() override { display_.release(); }
 
   uint64_t now_us() override { return (monotonic_ns() - origin_ns_) / 1000; }
-
-  int64_t start_local_seconds() override { return start_local_; }
 
   void take_screen(bool mono) override {
     if (display_.taken()) return;
@@ -151,9 +147,16 @@ class TerminalBackend : public Backend {
     std::exit(code);
   }
 
-  bool mouse_present() override { return true; }
-
-  bool mono() override { return mono_; }
+  // The machine this terminal stands behind: its clock's start in local
+  // time, a mouse, and a monochrome display when UDA_DISPLAY=mono.
+  MachineConfig config() const {
+    MachineConfig config;
+    config.start_local_us = start_local_ * 1000000;
+    const char* display = std::getenv("UDA_DISPLAY");
+    config.mono = display && std::strcmp(display, "mono") == 0;
+    config.mouse = true;
+    return config;
+  }
 
  private:
   // Reads whatever the terminal has sent and decodes it.
@@ -186,7 +189,6 @@ class TerminalBackend : public Backend {
 
   Display display_;
   InputDecoder decoder_;
-  bool mono_ = false;
   bool tty_dead_ = false;
   uint64_t origin_ns_ = 0;
   int64_t start_local_ = 0;
@@ -197,7 +199,9 @@ class TerminalBackend : public Backend {
 
 void install() {
   signals::install();
-  pc::install_backend(std::make_unique<TerminalBackend>());
+  auto backend = std::make_unique<TerminalBackend>();
+  MachineConfig config = backend->config();
+  pc::install_backend(std::move(backend), std::move(config));
 }
 
 }  // namespace pc::terminal

@@ -60,7 +60,7 @@ class Environment : public testing::Test {
   }
 
   // A note played through whatever is attached, then the end.
-  static void play(pc::headless::Machine& m) {
+  static void play(pc::headless::Session& m) {
     m.run([] {
       settings_defaults();
       if (mpu_command(MPU_CMD_RESET) != 0) pc::exit(255);
@@ -82,7 +82,7 @@ class Refused : public Environment, public testing::WithParamInterface<RefusedCa
 
 TEST_P(Refused, NoInterfaceAndOneLineSayingWhy) {
   setenv("UDA_MIDI", GetParam().value, 1);
-  pc::headless::Machine m(Options{.midi = Options::Midi::NONE_ATTACHED});
+  pc::headless::Session m(Options{.midi = Options::Midi::NONE_ATTACHED});
   std::string line, err;
   EXPECT_FALSE(attach(line, err));
   EXPECT_EQ(pc::port_device(), nullptr);
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Environment, AMidiFileWhenAskedFor) {
   setenv("UDA_MIDI", "smf:take.mid", 1);
-  pc::headless::Machine m(Options{.midi = Options::Midi::NONE_ATTACHED});
+  pc::headless::Session m(Options{.midi = Options::Midi::NONE_ATTACHED});
   std::string line, err;
   ASSERT_TRUE(attach(line, err)) << line;
   EXPECT_TRUE(pc::sinks::midi_notice_line().empty());
@@ -142,7 +142,7 @@ pc::sinks::SinkEntry::Open failing(const std::string& reason, std::vector<std::s
 }
 
 TEST_F(Environment, WithNothingChosenTheSoundLibrariesSayNothingOnStandardError) {
-  pc::headless::Machine m(Options{.midi = Options::Midi::NONE_ATTACHED});
+  pc::headless::Session m(Options{.midi = Options::Midi::NONE_ATTACHED});
   std::string line, err;
   ASSERT_TRUE(attach(line, err)) << line;
   EXPECT_EQ(err, "");
@@ -150,7 +150,7 @@ TEST_F(Environment, WithNothingChosenTheSoundLibrariesSayNothingOnStandardError)
 }
 
 TEST_F(Environment, WithNothingChosenAndNoSoundARecordingIsMadeAndSaidWhere) {
-  pc::headless::Machine m(Options{.midi = Options::Midi::NONE_ATTACHED});
+  pc::headless::Session m(Options{.midi = Options::Midi::NONE_ATTACHED});
   const auto table = table_with({{"synth", failing("no audio")}, {"port", failing("no port")}});
   std::string line, err;
   ASSERT_TRUE(attach(line, err, table));
@@ -168,7 +168,7 @@ TEST_F(Environment, WithNothingChosenAndNoSoundARecordingIsMadeAndSaidWhere) {
 
 TEST_F(Environment, WithNothingChosenTheInterfaceAnswersEvenWhenNothingCanBeWritten) {
   setenv("UDA_SOUNDFONT", "/nonexistent/font\x1b[2J.sf2", 1);  // no recording
-  pc::headless::Machine m(Options{.midi = Options::Midi::NONE_ATTACHED});
+  pc::headless::Session m(Options{.midi = Options::Midi::NONE_ATTACHED});
   const auto table = table_with({{"synth", failing("no audio")}, {"port", failing("no port")}});
   std::string line, err;
   ASSERT_TRUE(attach(line, err, table));
@@ -193,7 +193,7 @@ struct ServedCase {
 class Served : public Environment, public testing::WithParamInterface<ServedCase> {};
 
 TEST_P(Served, TheFirstEntryThatOpensServesSilently) {
-  pc::headless::Machine m(Options{.midi = Options::Midi::NONE_ATTACHED});
+  pc::headless::Session m(Options{.midi = Options::Midi::NONE_ATTACHED});
   std::vector<std::string> tried;
   auto captured = std::make_shared<midi_test::Captured>();
   std::map<std::string, pc::sinks::SinkEntry::Open> fakes;
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Select, Served,
                          testing::Values(ServedCase{"synth", {"synth"}}, ServedCase{"port", {"synth", "port"}}));
 
 TEST_F(Environment, ASinkAddedToTheTableCanBeChosenAndIsListed) {
-  pc::headless::Machine m(Options{.midi = Options::Midi::NONE_ATTACHED});
+  pc::headless::Session m(Options{.midi = Options::Midi::NONE_ATTACHED});
   auto table = pc::sinks::sink_table();
   std::vector<std::string> asked;
   table.push_back({"beep", "beep:TUNE", "",
@@ -242,7 +242,7 @@ TEST_F(Environment, ASinkAddedToTheTableCanBeChosenAndIsListed) {
 TEST_F(Environment, AMidiInputThatCannotBeOpenedIsOnlyNoted) {
   setenv("UDA_MIDI", "smf:take.mid", 1);
   setenv("UDA_MIDI_IN", "port:no-such-keyboard", 1);
-  pc::headless::Machine m(Options{.midi = Options::Midi::NONE_ATTACHED});
+  pc::headless::Session m(Options{.midi = Options::Midi::NONE_ATTACHED});
   std::string line, err;
   ASSERT_TRUE(attach(line, err));
   EXPECT_EQ(pc::sinks::midi_notice_line(),

@@ -46,7 +46,7 @@ TEST(WavSink, KeysSoundAtTheirNotesInStepWithTheMachineClock) {
   const fs::path dir = fs::temp_directory_path() / ("uda-wav-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path wav = dir / "keys.wav";
-  pc::headless::Machine m;
+  pc::headless::Session m;
   std::string error;
   m.run([&] {
     auto sink = pc::sinks::make_wav_sink(wav, error);

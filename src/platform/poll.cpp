@@ -1,0 +1,118 @@
+// The poll services' common steps and the idle logic that turns the
+// program's polling loops into waits in the backend: input taken in, due
+// interrupts delivered, and a wait only when the program polls with
+// nothing new.
+#include "platform/internal/machine.h"
+#include "platform/pc.h"
+
+namespace pc::detail {
+namespace {
+
+// A button change held after another one is let go after this many polls
+// even when the program never goes idle.
+constexpr int HOLD_POLLS = 1000;
+
+// A program that polls this many times in a row and changes something each
+// time (a loop that redraws while it waits) still waits now and then, so
+// time passes and input can come.
+constexpr int BUSY_POLLS = 1000;
+
+// Takes what the backend has ready into the machine's queues.
+void collect_input(Machine& m) {
+  m.events.clear();
+  m.be->poll_input(m.events);
+  for (const InputEvent& e : m.events) {
+    switch (e.kind) {
+      case InputEvent::KEY:
+        if (e.code == 0) {
+          ++m.breaks_pending;
+          push_key(m, 0);
+        } else {
+          push_key(m, e.code);
+        }
+        break;
+      case InputEvent::CTRL_BREAK:
+        ++m.breaks_pending;
+        push_key(m, 0);
+        break;
+      case InputEvent::MOUSE:
+        if (m.mouse) m.mouse_events.push_back(e);
+        break;
+      case InputEvent::INTERRUPT:
+        ++m.ctrl_c_pending;
+        break;
+      case InputEvent::TERMINATE:
+        terminate_signal = e.code != 0 ? e.code : SIGTERM;
+        break;
+    }
+  }
+  m.events.clear();
+  check_terminate(m);
+}
+
+void deliver_interrupts(Machine& m) {
+  if (m.interrupt_depth > 0) return;
+  while (m.breaks_pending > 0) {
+    --m.breaks_pending;
+    call_interrupt(m, INT_CTRL_BREAK);
+  }
+  while (m.ctrl_c_pending > 0) {
+    --m.ctrl_c_pending;
+    // An unhooked Ctrl-C vector ends the program, as DOS's own handler does.
+    if (m.vectors[INT_CTRL_C] == iret) {
+      terminate_signal = SIGINT;
+      check_terminate(m);
+    }
+    call_interrupt(m, INT_CTRL_C);
+  }
+  deliver_ticks(m);
+  deliver_mouse(m);
+}
+
+}  // namespace
+
+void poll_begin(Machine& m) {
+  check_terminate(m);
+  collect_input(m);
+  if (m.interrupt_depth > 0) return;
+  if (m.button_hold && ++m.polls_since_change >= HOLD_POLLS) m.button_hold = false;
+  deliver_interrupts(m);
+  advance_device(m);
+  present(m, false);
+}
+
+bool idle(Machine& m) {
+  if (m.interrupt_depth > 0) return false;
+  if (m.activity != m.activity_at_last_poll) {
+    if (m.busy_polls < BUSY_POLLS) return false;
+    m.busy_wait = true;
+  }
+  if (release_held_button(m)) {
+    m.busy_wait = false;
+    return false;
+  }
+  return true;
+}
+
+void poll_end(Machine& m) {
+  m.activity_at_last_poll = m.activity;
+  ++m.busy_polls;
+}
+
+void idle_wait(Machine& m, uint64_t deadline, WaitReason why) {
+  struct BusyWait {
+    Machine& m;
+    ~BusyWait() { m.busy_wait = false; }
+  } clear{m};
+  present(m, true);
+  m.busy_polls = 0;
+  m.be->wait(deadline, why);
+  poll_begin(m);
+}
+
+void non_poll_entry(Machine& m) {
+  check_terminate(m);
+  touch(m);
+}
+
+}  // namespace pc::detail
