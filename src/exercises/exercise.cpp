@@ -29,6 +29,9 @@ namespace {
 
 ElapsedClock clock_state;
 uint32_t random_state = 0;
+bool seed_fixed = false;
+uint32_t fixed_seed = 0;
+uint32_t run_seed = 0;
 
 constexpr int PICK_HISTORY = 4;
 int pick_history[PICK_HISTORY] = {};
@@ -85,6 +88,13 @@ void note_off(int key) {
 }
 
 void random_seed(uint32_t seed) { random_state = seed; }
+
+void exercise_fix_seed(uint32_t seed) {
+  seed_fixed = true;
+  fixed_seed = seed;
+}
+
+uint32_t exercise_seed() { return run_seed; }
 
 uint16_t random_next() {
   random_state = random_state * 214013u + 2531011u;
@@ -155,9 +165,14 @@ void exercise_start(ExerciseStats& stats, const char* title) {
   mouse_state.left_pressed = 0;
   clock_state = ElapsedClock{};
   stats = ExerciseStats{};
-  dos_get_time();
-  const DosTime* time = dos_time();
-  random_seed(static_cast<uint32_t>(time->hundredths) * static_cast<uint32_t>(time->minutes));
+  if (seed_fixed) {
+    run_seed = fixed_seed;
+  } else {
+    dos_get_time();
+    const DosTime* time = dos_time();
+    run_seed = static_cast<uint32_t>(time->hundredths) * static_cast<uint32_t>(time->minutes);
+  }
+  random_seed(run_seed);
 
   const int16_t attr = colour_scheme.text_attr;
   screen_clear_area(attr, AREA_TOP, AREA_LEFT, AREA_BOTTOM, AREA_RIGHT);
@@ -207,6 +222,8 @@ void exercise_state_reset() {
       ExerciseStats{};
   clock_state = ElapsedClock{};
   random_state = 0;
+  seed_fixed = false;
+  fixed_seed = run_seed = 0;
   for (int& v : pick_history) v = 0;
   pick_position = 0;
   for (uint16_t& c : interval_counts) c = 0;

@@ -41,6 +41,11 @@ void note_off(int key);
 // The 32-bit linear congruential generator: next() gives 0..32767.
 void random_seed(uint32_t seed);
 uint16_t random_next();
+// Every run from now on starts the generator from seed instead of the time
+// of day, so the same answers bring the same questions again.
+void exercise_fix_seed(uint32_t seed);
+// The seed the current (or the last) run started the generator from.
+uint32_t exercise_seed();
 
 // A key in lo..hi that is not 0 and none of the last four picks.
 int pick_key(int lo, int hi);

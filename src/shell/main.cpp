@@ -1,11 +1,14 @@
-// The program's entry: the real terminal behind the machine, the MIDI
-// interface chosen from the environment, then the program itself.
+// The program's entry: the command line, the real terminal behind the
+// machine, the MIDI interface chosen from the environment, then the program
+// itself.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/pc.h"
 #include "platform/mpu401/select.h"
 #include "platform/terminal/terminal.h"
+#include "shell/command_line.h"
 #include "shell/program.h"
 
 namespace {
@@ -18,7 +21,10 @@ void repeat_midi_notice() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const std::optional<int> status = command_line_run(argc, argv, pc::terminal::library_version())) {
+    return *status;
+  }
   pc::terminal::install();
   std::string error_line;
   if (!pc::sinks::attach_midi_from_environment(error_line)) {

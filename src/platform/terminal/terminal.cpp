@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/pc.h"
 #include "platform/terminal/display.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/output_capture.h"
@@ -61,8 +62,10 @@ class TerminalBackend : public Backend {
     if (display_.taken()) return;
     std::string error;
     if (!display_.take(mono, error)) {
+      // The orderly end: the exit list runs and the MIDI sink closes, so a
+      // recording is complete and no temporary file is left.
       write_fd(2, "uda: " + error + "\n");
-      std::exit(1);
+      pc::exit(1);
     }
     tty_dead_ = false;
   }

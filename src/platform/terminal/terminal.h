@@ -9,4 +9,7 @@ namespace pc::terminal {
 // display monochrome.
 void install();
 
+// The version of the curses library that draws the screen ("ncurses 6.4").
+const char* library_version();
+
 }  // namespace pc::terminal
