@@ -17,6 +17,7 @@
 #include "exercises/piano.h"
 #include "midi/mpu.h"
 #include "platform/headless/headless.h"
+#include "platform/load_state.h"
 #include "base/app_messages.h"
 #include "base/colour_scheme.h"
 #include "base/settings.h"
@@ -34,17 +35,8 @@ using pc::headless::Session;
 // The screen, the message tables and the MIDI interface as the program's
 // start-up leaves them.
 inline void prepare() {
-  screen_state_reset();
-  input_state_reset();
-  dialogs_state_reset();
-  vectors_state_reset();
-  dos_state_reset();
-  colour_scheme_state_reset();
-  settings_state_reset();
+  pc::reset_load_state();
   settings_defaults();
-  midi_reset_state();
-  log_state_reset();
-  exercise_state_reset();
   set_shadow_attr(8);
   message_shadow_on();
   yes_no_shadow_on();
