@@ -20,7 +20,7 @@ std::string capture(void (*exercise)(), Kind kind, bool fixed, uint32_t seed, St
   pc::headless::Options options;
   options.minutes = start.minutes;
   options.hundredths = start.hundredths;
-  Machine m(options);
+  Session m(options);
   User user(m, kind);
   user.then({Act::RIGHT_KEYS, Act::RIGHT_KEYS, Act::RIGHT_KEYS, Act::RIGHT_KEYS, Act::ESC,
              Act::ANY_KEY});
