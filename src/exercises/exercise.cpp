@@ -9,6 +9,7 @@
 #include "log/log.h"
 #include "midi/mpu.h"
 #include "base/colour_scheme.h"
+#include "base/figures.h"
 #include "base/settings.h"
 #include "platform/load_state.h"
 #include "tui/dialogs.h"
@@ -188,9 +189,9 @@ void show_score_line(const ExerciseStats& stats) {
   if (stats.tries <= 0) return;
   char text[64];
   std::snprintf(text, sizeof text, "%i of %i (%.2f%%)", stats.right, stats.tries,
-                100.0 * stats.right / stats.tries);
+                score_percentage(stats.right, stats.tries));
   screen_write_field(colour_scheme.text_attr, SCORE_ROW, SCORE_COLUMN, SCORE_WIDTH, text);
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(stats.retries) / stats.tries);
+  std::snprintf(text, sizeof text, "%.2f", retry_average(stats.retries, stats.tries));
   screen_write_field(colour_scheme.text_attr, SCORE_ROW, RETRY_COLUMN, RETRY_WIDTH, text);
 }
 

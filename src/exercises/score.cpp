@@ -6,6 +6,7 @@
 #include "exercises/exercise.h"
 #include "platform/cp437.h"
 #include "base/colour_scheme.h"
+#include "base/figures.h"
 #include "base/settings.h"
 #include "tui/input.h"
 #include "tui/screen.h"
@@ -29,9 +30,9 @@ void write_statistics(const ExerciseStats& stats, int16_t row, int16_t column) {
   if (stats.tries <= 0) return;
   char text[64];
   std::snprintf(text, sizeof text, "%i of %i (%.2f%%)", stats.right, stats.tries,
-                100.0 * stats.right / stats.tries);
+                score_percentage(stats.right, stats.tries));
   write(row, column, text);
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(stats.retries) / stats.tries);
+  std::snprintf(text, sizeof text, "%.2f", retry_average(stats.retries, stats.tries));
   write(static_cast<int16_t>(row + 1), column, text);
   std::snprintf(text, sizeof text, "%02u:%02u:%02u", stats.hours, stats.minutes, stats.seconds);
   write(static_cast<int16_t>(row + 2), column, text);

@@ -7,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "base/app_messages.h"
+#include "base/figures.h"
 #include "base/settings.h"
 #include "platform/load_state.h"
 #include "tui/dialogs.h"
@@ -127,8 +128,6 @@ void switch_off() {
   settings_set(SettingsField::log_enabled, 0);
 }
 
-double share(int part, int whole) { return static_cast<double>(part) / whole; }
-
 const char* yes_no(SettingsField flag) { return settings_get(flag) != 0 ? "YES" : "NO"; }
 
 // Appends formatted text to a line of PIECE_SIZE bytes; n is its length so far.
@@ -189,8 +188,8 @@ class Block {
   }
   // The figures every block shows: score, retry average, elapsed time.
   void figures(const char* format, const LogRunFigures& run, const char* reference) {
-    printf(format, SCORE_LABEL, run.right, run.tries, 100.0 * share(run.right, run.tries),
-           RETRY_LABEL, share(run.retries, run.tries), ELAPSED_LABEL, run.hours, run.minutes,
+    printf(format, SCORE_LABEL, run.right, run.tries, score_percentage(run.right, run.tries),
+           RETRY_LABEL, retry_average(run.retries, run.tries), ELAPSED_LABEL, run.hours, run.minutes,
            run.seconds, REFERENCE_LABEL, reference);
   }
   int16_t end() {
@@ -282,7 +281,7 @@ int16_t log_melodic_block(const LogRunFigures& run) {
   if (run.tries <= 0) return 0;
   return write_formatted(
       MELODIC_FORMAT, "Melodic Intervals", SCORE_LABEL, run.right, run.tries,
-      100.0 * share(run.right, run.tries), RETRY_LABEL, share(run.retries, run.tries),
+      score_percentage(run.right, run.tries), RETRY_LABEL, retry_average(run.retries, run.tries),
       ELAPSED_LABEL, run.hours, run.minutes, run.seconds, RANGE_LABEL,
       RANGE_NAMES[settings_get(SettingsField::melodic_range)], DURATION_LABEL,
       settings_get(SettingsField::melodic_note_duration), REFERENCE_LABEL,
@@ -293,7 +292,7 @@ int16_t log_harmonic_block(const LogRunFigures& run) {
   if (run.tries <= 0) return 0;
   return write_formatted(
       HARMONIC_FORMAT, "Harmonic Intervals", SCORE_LABEL, run.right, run.tries,
-      100.0 * share(run.right, run.tries), RETRY_LABEL, share(run.retries, run.tries),
+      score_percentage(run.right, run.tries), RETRY_LABEL, retry_average(run.retries, run.tries),
       ELAPSED_LABEL, run.hours, run.minutes, run.seconds, RANGE_LABEL,
       RANGE_NAMES[settings_get(SettingsField::harmonic_range)], REFERENCE_LABEL,
       yes_no(SettingsField::harmonic_reference));
@@ -333,7 +332,7 @@ int16_t log_random_block(const LogRunFigures& run) {
   if (run.tries <= 0) return 0;
   return write_formatted(
       RANDOM_FORMAT, "Random Notes", SCORE_LABEL, run.right, run.tries,
-      100.0 * share(run.right, run.tries), RETRY_LABEL, share(run.retries, run.tries),
+      score_percentage(run.right, run.tries), RETRY_LABEL, retry_average(run.retries, run.tries),
       ELAPSED_LABEL, run.hours, run.minutes, run.seconds, RANGE_LABEL,
       RANDOM_RANGE_NAMES[settings_get(SettingsField::random_range)], DURATION_LABEL,
       settings_get(SettingsField::random_note_duration), SCALE_LABEL,

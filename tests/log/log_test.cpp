@@ -166,6 +166,17 @@ TEST_F(LogFixture, ResultBlocks) {
        " Elapsed Time: 01:02:03\r\n"
        "        Range: \xAB 8ve.\r\n"
        "    Reference: NO\r\n\r\n"},
+      // The percentage as the exercise screen shows it: 100 x 93 / 160 is
+      // exactly 58.125 and shows as 58.12; 93 / 160 taken first, then times
+      // 100, lands just above it and would show 58.13.
+      {"harmonic intervals, a percentage on the rounding edge",
+       [] {}, [] { log_harmonic_block({93, 160, 80, 0, 10, 0}); },
+       "|== Harmonic Intervals\r\n\r\n"
+       "        Score: 93 of 160 (58.12%)\r\n"
+       "Retry Average: 0.50\r\n"
+       " Elapsed Time: 00:10:00\r\n"
+       "        Range: 1 8ve.\r\n"
+       "    Reference: YES\r\n\r\n"},
       {"melodic intervals, one and a half octaves",
        [] {
          settings_set(SettingsField::melodic_range, 2);
