@@ -2,12 +2,11 @@
 // question cycle over three or four notes.
 #include "exercises/exercise.h"
 #include "exercises/piano.h"
+#include "exercises/question.h"
 #include "base/app_messages.h"
-#include "base/help.h"
 #include "base/help_pages.h"
 #include "base/settings.h"
 #include "tui/dialogs.h"
-#include "tui/dos.h"
 #include "tui/input.h"
 
 namespace {
@@ -63,19 +62,38 @@ int fill_chord_table(const ChordType (&types)[N]) {
 }
 
 constexpr int PROMPT_LOWEST = 3;  // prompts 3..6: the chord's LOWEST .. FOURTH note
-constexpr const char* WRONG_TEXTS[4] = {
-    "Wrong first note\nRetry?",
-    "Wrong second note\nRetry?",
-    "Wrong third note\nRetry?",
-    "Wrong fourth note\nRetry?",
-};
+
+// NO on a note of the chord: a lower note is shown and the chord struck
+// again for the next one; on the top note the whole chord is struck afresh
+// and shown for a second.
+void show_chord_given_up(const Question& q) {
+  if (q.current < q.count - 1) {
+    mark_key(q.notes[q.current]);
+    return;
+  }
+  question_notes_off(q);
+  sound_question_shown(q);
+}
+
+// The chord sounds while its notes are asked and through the retry dialog;
+// it is counted once, right only when no note was given up.
+constexpr AnswerPolicy chord_policy(int16_t help_page) {
+  return {.help_page = help_page,
+          .one_try_per_question = true,
+          .sounding = Sounding::ALL,
+          .off_after_retry = true,
+          .off_for_help = true,
+          .off_on_escape = true,
+          .replay_after_give_up = true,
+          .show_given_up = show_chord_given_up};
+}
 
 struct ChordExercise {
   int notes_per_chord;
   int type_count;
   bool reference;
   const char* title;
-  int16_t help_page;
+  AnswerPolicy policy;
   ExerciseStats* stats;
   ExerciseKind kind;
 };
@@ -89,71 +107,26 @@ void run_chords(const ChordExercise& ex) {
     return;
   }
   ExerciseStats& stats = *ex.stats;
-  int notes[4] = {0, 0, 0, 0};
+  Question q = no_question(n, ex.reference, 0);
   exercise_start(stats, ex.title);
 
-  auto all_on = [&] {
-    for (int i = 0; i < n; ++i) note_on(notes[i]);
-  };
-  auto all_off = [&] {
-    for (int i = 0; i < n; ++i) note_off(notes[i]);
-  };
-
-  const int start = ex.reference ? 1 : 0;
-  int current = start;
-  int16_t answer = 0;
-  bool given_up = false;
+  Answer answer = Answer::NONE;
   for (;;) {
-    if (current == start && answer != ANSWER_REPEAT) {
-      given_up = false;
-      for (int i = 0; i < n; ++i) unmark_key(notes[i]);
-      build_chord(n, ex.type_count, notes[0], notes[1], notes[2], notes[3]);
+    if (question_done(q)) {
+      for (int i = 0; i < n; ++i) unmark_key(q.notes[i]);
+      build_chord(n, ex.type_count, q.notes[0], q.notes[1], q.notes[2], q.notes[3]);
+      begin_question(q);
     }
-    if (answer == ANSWER_REPEAT || current == start) {
-      all_on();
-      for (int i = 0; i < current; ++i) mark_key(notes[i]);
+    if (answer == Answer::REPEAT || q.current == q.start) {
+      question_notes_on(q);
+      for (int i = 0; i < q.current; ++i) mark_key(q.notes[i]);
     }
-    answer = ask_note(notes[current], current > 0 ? notes[current - 1] : 0, PROMPT_LOWEST + current);
-    if (answer == ANSWER_RIGHT) {
-      mark_key(notes[current]);
-      ++current;
-    } else if (answer == ANSWER_WRONG) {
-      if (ask_retry(WRONG_TEXTS[current])) {
-        ++stats.retries;
-        all_off();
-        answer = ANSWER_REPEAT;
-      } else {
-        given_up = true;
-        if (current == n - 1) {
-          // The top note given up: the whole chord is shown and sounded.
-          all_off();
-          all_on();
-          for (int i = 0; i < n; ++i) mark_key(notes[i]);
-          delay_hundredths(100);
-          all_off();
-        } else {
-          mark_key(notes[current]);
-          answer = ANSWER_REPEAT;
-        }
-        ++current;
-      }
-    } else if (answer == ANSWER_HELP) {
-      all_off();
-      show_help(ex.help_page);
-      answer = ANSWER_REPEAT;
-    } else if (answer == ANSWER_ESCAPE) {
-      all_off();
+    answer = answer_note(ex.policy, q, stats, PROMPT_LOWEST + q.current);
+    if (question_done(q)) {
+      question_notes_off(q);
+      end_question(ex.policy, q, stats);
     }
-    if (current == n) {
-      ++stats.tries;
-      if (!given_up) ++stats.right;
-      all_off();
-      show_score_line(stats);
-      delay_hundredths(QUESTION_PAUSE);
-      answer = 0;
-      current = start;
-    }
-    if (answer == ANSWER_ESCAPE) break;
+    if (answer == Answer::ESCAPE) break;
   }
   exercise_end(ex.kind, stats);
 }
@@ -168,7 +141,7 @@ void run_three_note_chords() {
                          build_three_note_table(),
                          settings_get(SettingsField::three_note_reference) != 0,
                          "Three Notes Chords",
-                         HELP_THREE_NOTE,
+                         chord_policy(HELP_THREE_NOTE),
                          &three_note_stats,
                          ExerciseKind::THREE_NOTE};
   run_chords(ex);
@@ -179,7 +152,7 @@ void run_four_note_chords() {
                          build_four_note_table(),
                          settings_get(SettingsField::four_note_reference) != 0,
                          "Four Notes Chords",
-                         HELP_FOUR_NOTE,
+                         chord_policy(HELP_FOUR_NOTE),
                          &four_note_stats,
                          ExerciseKind::FOUR_NOTE};
   run_chords(ex);

@@ -2,7 +2,7 @@
 // (two notes at once).
 #include "exercises/exercise.h"
 #include "exercises/piano.h"
-#include "base/help.h"
+#include "exercises/question.h"
 #include "base/help_pages.h"
 #include "base/settings.h"
 #include "tui/dos.h"
@@ -17,31 +17,77 @@ constexpr int PROMPT_HIGHER = 1;
 constexpr int PROMPT_FIRST = 7;
 constexpr int PROMPT_SECOND = 8;
 
-constexpr const char* WRONG_FIRST = "Wrong first note\nRetry?";
-constexpr const char* WRONG_SECOND = "Wrong second note\nRetry?";
-
-// A note found: counted as a right try and shown.
-void count_right(ExerciseStats& stats, int key) {
-  ++stats.tries;
-  ++stats.right;
-  mark_key(key);
+// NO on the melodic first note: it is shown and sounds again, having been
+// switched off for the dialog.
+void show_first_sounding(const Question& q) {
+  mark_key(q.notes[0]);
+  note_on(q.notes[0]);
 }
+
+// NO on the melodic second note: both notes shown and played in turn.
+void play_in_turn_shown(const Question& q) {
+  mark_key(q.notes[0]);
+  note_on(q.notes[0]);
+  delay_hundredths(50);
+  note_off(q.notes[0]);
+  mark_key(q.notes[1]);
+  note_on(q.notes[1]);
+  delay_hundredths(100);
+  note_off(q.notes[1]);
+}
+
+// NO on the harmonic first note: the interval is struck again, the first
+// key shown.
+void strike_again_first_shown(const Question& q) {
+  question_notes_off(q);
+  question_notes_on(q);
+  mark_key(q.notes[0]);
+}
+
+// The first note sounds alone while it is asked and goes on sounding after
+// it; the second is switched off as soon as it is answered. Here a repeat
+// request is a second chance.
+constexpr AnswerPolicy MELODIC_FIRST{.help_page = HELP_MELODIC,
+                                     .repeat_is_retry = true,
+                                     .sounding = Sounding::ASKED,
+                                     .off_for_retry_dialog = true,
+                                     .off_for_help = true,
+                                     .show_given_up = show_first_sounding};
+constexpr AnswerPolicy MELODIC_SECOND{.help_page = HELP_MELODIC,
+                                      .repeat_is_retry = true,
+                                      .sounding = Sounding::ASKED,
+                                      .off_on_answer = true,
+                                      .show_given_up = play_in_turn_shown};
+// The interval sounds through the first note and its retry dialog, and stops
+// once the second note is answered (help switches it off once more).
+constexpr AnswerPolicy HARMONIC_FIRST{.help_page = HELP_HARMONIC,
+                                      .sounding = Sounding::ALL,
+                                      .off_for_help = true,
+                                      .off_on_escape = true,
+                                      .show_given_up = strike_again_first_shown};
+constexpr AnswerPolicy HARMONIC_SECOND{.help_page = HELP_HARMONIC,
+                                       .sounding = Sounding::ALL,
+                                       .off_on_answer = true,
+                                       .off_for_help = true,
+                                       .show_given_up = sound_question_shown};
 
 // A new question: the last pair's keys no longer shown, a new pair chosen.
-void next_pair(int& first, int& second, int width) {
-  unmark_key(first);
-  unmark_key(second);
-  choose_interval_pair(first, second, width);
+void next_pair(Question& q, int width) {
+  unmark_key(q.notes[0]);
+  unmark_key(q.notes[1]);
+  choose_interval_pair(q.notes[0], q.notes[1], width);
+  begin_question(q);
 }
 
-// The two keys of a harmonic interval, in the order they were chosen.
-void both_on(int first, int second) {
-  note_on(first);
-  note_on(second);
-}
-void both_off(int first, int second) {
-  note_off(first);
-  note_off(second);
+// The second note's answer: the score line, and unless the interval is to
+// be played again the end of the question.
+void after_second_note(const AnswerPolicy& policy, const Question& q, Answer answer,
+                       ExerciseStats& stats) {
+  if (answer == Answer::REPEAT) {
+    show_score_line(stats);
+  } else {
+    end_question(policy, q, stats);
+  }
 }
 
 }  // namespace
@@ -53,77 +99,28 @@ void run_melodic_intervals() {
   ExerciseStats& stats = melodic_stats;
   exercise_start(stats, "Melodic Intervals");
 
-  int first = 0, second = 0;
-  int16_t answer = 0;
-  bool first_done = false;
+  Question q = no_question(2, reference, duration);
+  Answer answer = Answer::NONE;
   for (;;) {
-    if (answer != ANSWER_REPEAT) {
-      next_pair(first, second, width);
-      first_done = false;
-    }
+    if (question_done(q)) next_pair(q, width);
     // The first note: sounded, then shown or asked until it is dealt with.
     for (;;) {
-      note_on(first);
-      if (reference || first_done) {
-        mark_key(first);
+      note_on(q.notes[0]);
+      if (q.current > 0) {
+        mark_key(q.notes[0]);
         break;
       }
-      answer = ask_note(first, 0, PROMPT_FIRST);
-      if (answer == ANSWER_RIGHT) {
-        count_right(stats, first);
-      } else if (answer == ANSWER_WRONG) {
-        note_off(first);
-        if (ask_retry(WRONG_FIRST)) {
-          ++stats.retries;
-          answer = ANSWER_REPEAT;
-        } else {
-          ++stats.tries;
-          mark_key(first);
-          note_on(first);
-        }
-      } else if (answer == ANSWER_HELP) {
-        note_off(first);
-        show_help(HELP_MELODIC);
-        answer = ANSWER_REPEAT;
-      } else if (answer == ANSWER_REPEAT) {
-        ++stats.retries;  // a repeat request is a second chance here
-      }
-      if (answer != ANSWER_REPEAT) break;
+      answer = answer_note(MELODIC_FIRST, q, stats, PROMPT_FIRST);
+      if (answer != Answer::REPEAT) break;
     }
-    delay_hundredths(duration);
-    note_off(first);
-    if (answer == ANSWER_ESCAPE) break;
+    delay_hundredths(q.note_duration);
+    note_off(q.notes[0]);
+    if (answer == Answer::ESCAPE) break;
 
-    first_done = true;
-    note_on(second);
-    answer = ask_note(second, first, PROMPT_SECOND);
-    note_off(second);
-    if (answer == ANSWER_RIGHT) {
-      count_right(stats, second);
-    } else if (answer == ANSWER_WRONG) {
-      if (ask_retry(WRONG_SECOND)) {
-        ++stats.retries;
-        answer = ANSWER_REPEAT;
-      } else {
-        mark_key(first);
-        note_on(first);
-        delay_hundredths(50);
-        note_off(first);
-        mark_key(second);
-        note_on(second);
-        delay_hundredths(100);
-        note_off(second);
-        ++stats.tries;
-      }
-    } else if (answer == ANSWER_HELP) {
-      show_help(HELP_MELODIC);
-      answer = ANSWER_REPEAT;
-    } else if (answer == ANSWER_REPEAT) {
-      ++stats.retries;
-    }
-    show_score_line(stats);
-    if (answer != ANSWER_REPEAT) delay_hundredths(QUESTION_PAUSE);
-    if (answer == ANSWER_ESCAPE) break;
+    note_on(q.notes[1]);
+    answer = answer_note(MELODIC_SECOND, q, stats, PROMPT_SECOND);
+    after_second_note(MELODIC_SECOND, q, answer, stats);
+    if (answer == Answer::ESCAPE) break;
   }
   exercise_end(ExerciseKind::MELODIC, stats);
 }
@@ -134,73 +131,26 @@ void run_harmonic_intervals() {
   ExerciseStats& stats = harmonic_stats;
   exercise_start(stats, "Harmonic Intervals");
 
-  int first = 0, second = 0;
-  int16_t answer = 0;
-  bool first_done = false;
+  Question q = no_question(2, reference, 0);
+  Answer answer = Answer::NONE;
   for (;;) {
-    if (answer != ANSWER_REPEAT) {
-      next_pair(first, second, width);
-      first_done = false;
-    }
+    if (question_done(q)) next_pair(q, width);
     // The first key chosen is the lower note when the interval rises.
-    const int first_prompt = second >= first ? PROMPT_LOWER : PROMPT_HIGHER;
-    const int second_prompt = second >= first ? PROMPT_HIGHER : PROMPT_LOWER;
+    const bool rising = q.notes[1] >= q.notes[0];
     for (;;) {
-      both_on(first, second);
-      if (reference || first_done) {
-        mark_key(first);
+      question_notes_on(q);
+      if (q.current > 0) {
+        mark_key(q.notes[0]);
         break;
       }
-      answer = ask_note(first, 0, first_prompt);
-      if (answer == ANSWER_RIGHT) {
-        count_right(stats, first);
-      } else if (answer == ANSWER_WRONG) {
-        if (ask_retry(WRONG_FIRST)) {
-          ++stats.retries;
-          answer = ANSWER_REPEAT;
-        } else {
-          both_off(first, second);  // the interval is struck again
-          both_on(first, second);
-          ++stats.tries;
-          mark_key(first);
-        }
-      } else if (answer == ANSWER_HELP) {
-        both_off(first, second);
-        show_help(HELP_HARMONIC);
-        answer = ANSWER_REPEAT;
-      }
-      if (answer != ANSWER_REPEAT) break;
+      answer = answer_note(HARMONIC_FIRST, q, stats, rising ? PROMPT_LOWER : PROMPT_HIGHER);
+      if (answer != Answer::REPEAT) break;
     }
-    if (answer == ANSWER_ESCAPE) {
-      both_off(first, second);
-      break;
-    }
+    if (answer == Answer::ESCAPE) break;
 
-    first_done = true;
-    answer = ask_note(second, first, second_prompt);
-    both_off(first, second);
-    if (answer == ANSWER_RIGHT) {
-      count_right(stats, second);
-    } else if (answer == ANSWER_WRONG) {
-      if (ask_retry(WRONG_SECOND)) {
-        ++stats.retries;
-        answer = ANSWER_REPEAT;
-      } else {
-        both_on(first, second);
-        mark_key(first);
-        mark_key(second);
-        delay_hundredths(100);
-        both_off(first, second);
-        ++stats.tries;
-      }
-    } else if (answer == ANSWER_HELP) {
-      both_off(first, second);
-      show_help(HELP_HARMONIC);
-      answer = ANSWER_REPEAT;
-    }
-    show_score_line(stats);
-    if (answer != ANSWER_REPEAT) delay_hundredths(QUESTION_PAUSE);
-    if (answer == ANSWER_ESCAPE) break;
+    answer = answer_note(HARMONIC_SECOND, q, stats, rising ? PROMPT_HIGHER : PROMPT_LOWER);
+    after_second_note(HARMONIC_SECOND, q, answer, stats);
+    if (answer == Answer::ESCAPE) break;
   }
   exercise_end(ExerciseKind::HARMONIC, stats);
 }

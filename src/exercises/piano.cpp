@@ -116,7 +116,7 @@ HotSpot entry_spots[3] = {
 };
 
 namespace {
-constexpr int16_t SPOT_ANSWERS[3] = {ANSWER_REPEAT, ANSWER_HELP, ANSWER_ESCAPE};
+constexpr Answer SPOT_ANSWERS[3] = {Answer::REPEAT, Answer::HELP, Answer::ESCAPE};
 }
 
 void draw_keyboard() {
@@ -148,7 +148,7 @@ int key_at_mouse() {
   return 0;
 }
 
-int16_t ask_note(int correct_key, int start_key, int prompt_index) {
+Answer ask_note(int correct_key, int start_key, int prompt_index) {
   mouse_state.left_pressed = 0;
   cursor_key = start_key;
   entry_start_key = start_key;
@@ -164,16 +164,17 @@ int16_t ask_note(int correct_key, int start_key, int prompt_index) {
     hot_spot(FM_DRAW, &spot);
   }
 
-  int outcome = 0;
-  while (outcome == 0) {
+  Answer request = Answer::NONE;  // repeat, help or escape
+  int chosen = 0;                 // the key chosen with ENTER or a click
+  while (request == Answer::NONE && chosen == 0) {
     if (key_available() != 0) {
       switch (action_of(read_key())) {
         case Action::REPEAT:
           unmark_key(cursor_key);
-          outcome = ANSWER_REPEAT;
+          request = Answer::REPEAT;
           break;
-        case Action::HELP: outcome = ANSWER_HELP; break;
-        case Action::ESCAPE: outcome = ANSWER_ESCAPE; break;
+        case Action::HELP: request = Answer::HELP; break;
+        case Action::ESCAPE: request = Answer::ESCAPE; break;
         case Action::RIGHT:
           if (cursor_key < HIGHEST_KEY) move_cursor(+1);
           break;
@@ -182,7 +183,7 @@ int16_t ask_note(int correct_key, int start_key, int prompt_index) {
           break;
         case Action::ENTER:
           unmark_key(cursor_key);
-          outcome = cursor_key;
+          chosen = cursor_key;
           break;
         case Action::NONE: break;
       }
@@ -194,17 +195,17 @@ int16_t ask_note(int correct_key, int start_key, int prompt_index) {
         entry_spots[i].attr = colour_scheme.highlight_attr;
         hot_spot(FM_DRAW, &entry_spots[i]);
         mouse_state.left_pressed = 0;
-        outcome = SPOT_ANSWERS[i];
+        request = SPOT_ANSWERS[i];
         break;
       }
     }
-    if (outcome != 0) break;
+    if (request != Answer::NONE) break;
     const int key = key_at_mouse();
     if (key != 0 && cursor_key != entry_start_key) unmark_key(cursor_key);
-    outcome = key;  // left_pressed stays set after a click on a key
+    chosen = key;  // left_pressed stays set after a click on a key
   }
 
-  if (outcome < 0) return static_cast<int16_t>(outcome);
+  if (request != Answer::NONE) return request;
   screen_clear_area(text_attr, ENTRY_TOP, ENTRY_LEFT, ENTRY_BOTTOM, ENTRY_RIGHT);
-  return outcome == correct_key ? ANSWER_RIGHT : ANSWER_WRONG;
+  return chosen == correct_key ? Answer::RIGHT : Answer::WRONG;
 }

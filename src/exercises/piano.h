@@ -12,12 +12,15 @@ constexpr int HIGHEST_KEY = 25;      // F5
 constexpr int KEY_NOTE_OFFSET = 52;  // MIDI note of key k is k + 52
 constexpr uint8_t NOTE_SIGN = 13;    // the marker character, shown as a note sign
 
-// Results of ask_note.
-constexpr int16_t ANSWER_RIGHT = -7;
-constexpr int16_t ANSWER_WRONG = -8;
-constexpr int16_t ANSWER_REPEAT = -1;
-constexpr int16_t ANSWER_HELP = -2;
-constexpr int16_t ANSWER_ESCAPE = -3;
+// What the user did at one ask_note; NONE stands for no answer yet.
+enum class Answer : int16_t {
+  NONE,
+  RIGHT,   // ENTER or a click on the correct key
+  WRONG,   // ENTER or a click on any other key
+  REPEAT,  // SPACE or a click on "SPACE BAR Repeat"
+  HELP,    // F1 or a click on "F1  Help"
+  ESCAPE,  // ESC or a click on "ESC MAIN MENU"
+};
 
 // An inclusive screen rectangle.
 struct KeyRect {
@@ -44,6 +47,5 @@ void mark_key(int key);    // the note sign on key 1..25
 void unmark_key(int key);  // a blank in the marker cell; key 0 does nothing
 int key_at_mouse();        // the key under the last press while the button is down, or 0
 // Lets the user choose a key starting from start_key (0: none, kept marked);
-// returns ANSWER_RIGHT or ANSWER_WRONG for a chosen key, or ANSWER_REPEAT,
-// ANSWER_HELP, ANSWER_ESCAPE.
-int16_t ask_note(int correct_key, int start_key, int prompt_index);
+// returns RIGHT or WRONG for a chosen key, or REPEAT, HELP, ESCAPE.
+Answer ask_note(int correct_key, int start_key, int prompt_index);

@@ -116,7 +116,7 @@ const Click CLICKS[] = {
 
 TEST(Piano, ClicksChooseTheKeyUnderThePress) {
   Session m;
-  std::vector<int16_t> right, wrong;
+  std::vector<Answer> right, wrong;
   for (const Click& c : CLICKS) {
     m.script().click(c.row, c.column);
     if (c.key == 0) m.script().key(KEY_ESC);  // the click did nothing
@@ -136,9 +136,9 @@ TEST(Piano, ClicksChooseTheKeyUnderThePress) {
   for (size_t i = 0; i < std::size(CLICKS); ++i) {
     const Click& c = CLICKS[i];
     SCOPED_TRACE("click at " + std::to_string(c.row) + "," + std::to_string(c.column));
-    EXPECT_EQ(right[i], c.key == 0 ? ANSWER_ESCAPE : ANSWER_RIGHT);
+    EXPECT_EQ(right[i], c.key == 0 ? Answer::ESCAPE : Answer::RIGHT);
     if (c.key != 0) {
-      EXPECT_EQ(wrong[w++], ANSWER_WRONG);
+      EXPECT_EQ(wrong[w++], Answer::WRONG);
     }
   }
 }
@@ -178,7 +178,7 @@ TEST_F(Entry, WithNoStartKeyEnterAndLeftWaitForTheFirstRight) {
   s.key(KEY_LEFT);
   shot();  // 2: still key 1
   s.key(KEY_ENTER);
-  int16_t result = 0;
+  Answer result = Answer::NONE;
   std::vector<uint8_t> after;
   m.run([&] {
     prepare();
@@ -186,7 +186,7 @@ TEST_F(Entry, WithNoStartKeyEnterAndLeftWaitForTheFirstRight) {
     result = ask_note(1, 0, 7);
     after = m.cells();
   });
-  EXPECT_EQ(result, ANSWER_RIGHT);
+  EXPECT_EQ(result, Answer::RIGHT);
   EXPECT_EQ(marks(0), 0);
   EXPECT_TRUE(marked(1, 1));
   EXPECT_EQ(marks(1), 1);
@@ -204,7 +204,7 @@ TEST_F(Entry, CursorStopsAtTheEndsAndPassesTheStartKeyWithoutErasingIt) {
   for (int i = 0; i < 5; ++i) s.key(KEY_LEFT);
   shot();  // 2: on 20, having passed 22
   s.key(KEY_ENTER);
-  int16_t result = 0;
+  Answer result = Answer::NONE;
   bool start_kept = false;
   m.run([&] {
     prepare();
@@ -214,7 +214,7 @@ TEST_F(Entry, CursorStopsAtTheEndsAndPassesTheStartKeyWithoutErasingIt) {
     const KeyGeometry& g = key_geometry[22];
     start_kept = m.char_at(g.marker_row, g.marker_column) == NOTE_SIGN;
   });
-  EXPECT_EQ(result, ANSWER_RIGHT);
+  EXPECT_EQ(result, Answer::RIGHT);
   EXPECT_TRUE(marked(0, 25));
   EXPECT_TRUE(marked(0, 22));
   EXPECT_EQ(marks(0), 2);
@@ -233,14 +233,14 @@ TEST_F(Entry, LeftStopsAtTheLowestKey) {
   for (int i = 0; i < 4; ++i) s.key(KEY_LEFT);
   shot();
   s.key(KEY_ENTER);
-  int16_t result = 0;
+  Answer result = Answer::NONE;
   m.run([&] {
     prepare();
     draw_keyboard();
     mark_key(3);
     result = ask_note(5, 3, 8);
   });
-  EXPECT_EQ(result, ANSWER_WRONG);
+  EXPECT_EQ(result, Answer::WRONG);
   EXPECT_TRUE(marked(0, 1));
   EXPECT_TRUE(marked(0, 3));
   EXPECT_EQ(marks(0), 2);
@@ -248,7 +248,7 @@ TEST_F(Entry, LeftStopsAtTheLowestKey) {
 
 TEST_F(Entry, EnterOnTheStartKeyTakesItsSignAway) {
   m.script().key(KEY_ENTER);
-  int16_t result = 0;
+  Answer result = Answer::NONE;
   bool shown = true;
   m.run([&] {
     prepare();
@@ -258,7 +258,7 @@ TEST_F(Entry, EnterOnTheStartKeyTakesItsSignAway) {
     const KeyGeometry& g = key_geometry[9];
     shown = m.char_at(g.marker_row, g.marker_column) == NOTE_SIGN;
   });
-  EXPECT_EQ(result, ANSWER_RIGHT);
+  EXPECT_EQ(result, Answer::RIGHT);
   EXPECT_FALSE(shown);
 }
 
@@ -297,16 +297,16 @@ struct Request {
   bool click;
   uint16_t key;
   int row, column;
-  int16_t answer;
+  Answer answer;
 };
 
 TEST_F(Entry, RepeatHelpAndEscapeByKeyAndByClick) {
   const Request requests[] = {
-      {false, KEY_SPACE, 0, 0, ANSWER_REPEAT}, {false, KEY_F1, 0, 0, ANSWER_HELP},
-      {false, KEY_ESC, 0, 0, ANSWER_ESCAPE},   {true, 0, 21, 14, ANSWER_REPEAT},
-      {true, 0, 21, 29, ANSWER_REPEAT},         {true, 0, 21, 36, ANSWER_HELP},
-      {true, 0, 21, 43, ANSWER_HELP},           {true, 0, 21, 51, ANSWER_ESCAPE},
-      {true, 0, 21, 63, ANSWER_ESCAPE},
+      {false, KEY_SPACE, 0, 0, Answer::REPEAT}, {false, KEY_F1, 0, 0, Answer::HELP},
+      {false, KEY_ESC, 0, 0, Answer::ESCAPE},   {true, 0, 21, 14, Answer::REPEAT},
+      {true, 0, 21, 29, Answer::REPEAT},         {true, 0, 21, 36, Answer::HELP},
+      {true, 0, 21, 43, Answer::HELP},           {true, 0, 21, 51, Answer::ESCAPE},
+      {true, 0, 21, 63, Answer::ESCAPE},
   };
   for (const Request& r : requests) {
     if (r.click) {
@@ -315,7 +315,7 @@ TEST_F(Entry, RepeatHelpAndEscapeByKeyAndByClick) {
       m.script().key(r.key);
     }
   }
-  std::vector<int16_t> answers;
+  std::vector<Answer> answers;
   std::vector<std::vector<uint8_t>> after;
   m.run([&] {
     prepare();
@@ -332,14 +332,14 @@ TEST_F(Entry, RepeatHelpAndEscapeByKeyAndByClick) {
     auto at_ = [&](int row, int column) { return after[i][static_cast<size_t>((row * 80 + column) * 2 + 1)]; };
     // The prompt stays; a clicked spot shows in the highlight colour.
     EXPECT_EQ(after[i][static_cast<size_t>((20 * 80 + 18) * 2)], 'U');
-    const int spot_column = r.answer == ANSWER_REPEAT ? 14 : r.answer == ANSWER_HELP ? 36 : 51;
+    const int spot_column = r.answer == Answer::REPEAT ? 14 : r.answer == Answer::HELP ? 36 : 51;
     EXPECT_EQ(at_(21, spot_column), r.click ? 0x0B : 0x03);
   }
 }
 
 TEST_F(Entry, SpaceTakesTheMovingSignAway) {
   m.script().key(KEY_RIGHT).key(KEY_RIGHT).key(KEY_SPACE);
-  int16_t result = 0;
+  Answer result = Answer::NONE;
   int signs = -1;
   m.run([&] {
     prepare();
@@ -351,7 +351,7 @@ TEST_F(Entry, SpaceTakesTheMovingSignAway) {
       signs += m.char_at(g.marker_row, g.marker_column) == NOTE_SIGN;
     }
   });
-  EXPECT_EQ(result, ANSWER_REPEAT);
+  EXPECT_EQ(result, Answer::REPEAT);
   EXPECT_EQ(signs, 0);
 }
 
@@ -361,7 +361,7 @@ TEST_F(Entry, AClickOnAKeyLeavesTheSignWhereItWas) {
   // leaves that sign.
   m.script().key(KEY_RIGHT).click(13, 45).click(10, 33);
   std::vector<uint8_t> first, second;
-  int16_t a = 0, b = 0;
+  Answer a = Answer::NONE, b = Answer::NONE;
   m.run([&] {
     prepare();
     draw_keyboard();
@@ -373,8 +373,8 @@ TEST_F(Entry, AClickOnAKeyLeavesTheSignWhereItWas) {
     b = ask_note(12, 11, 8);
     second = m.cells();
   });
-  EXPECT_EQ(a, ANSWER_RIGHT);
-  EXPECT_EQ(b, ANSWER_WRONG);
+  EXPECT_EQ(a, Answer::RIGHT);
+  EXPECT_EQ(b, Answer::WRONG);
   shots = {first, second};
   EXPECT_TRUE(marked(0, 10));
   EXPECT_FALSE(marked(0, 11));
@@ -390,7 +390,7 @@ TEST_F(Entry, OtherKeysAreIgnored) {
   for (uint16_t k : others) m.script().key(k);
   shot();
   m.script().key(KEY_RIGHT).key(KEY_RIGHT).key(KEY_PAD_ENTER);
-  int16_t result = 0;
+  Answer result = Answer::NONE;
   std::vector<uint8_t> start;
   m.run([&] {
     prepare();
@@ -398,7 +398,7 @@ TEST_F(Entry, OtherKeysAreIgnored) {
     start = m.cells();
     result = ask_note(2, 0, 7);
   });
-  EXPECT_EQ(result, ANSWER_RIGHT) << "keypad ENTER chooses like ENTER";
+  EXPECT_EQ(result, Answer::RIGHT) << "keypad ENTER chooses like ENTER";
   // Apart from the prompt rows, nothing changed while those keys came.
   for (int row = 0; row < 20; ++row) {
     for (int column = 0; column < 80; ++column) {

@@ -133,6 +133,27 @@ TEST(RandomNotes, GroupsOfFourWithTheReference) {
   EXPECT_EQ(esc.average, "0.08");
 }
 
+TEST(RandomNotes, ARepeatPlaysTheGroupAgainAndCountsNothing) {
+  Session m;
+  User user(m, Kind::RANDOM, 4);
+  user.then({Act::RIGHT_KEYS, Act::SPACE, Act::RIGHT_KEYS, Act::SPACE_CLICK, Act::RIGHT_KEYS,
+             Act::ESC, Act::ANY_KEY});
+  session::run(m, user, [] {}, run_random_notes);
+
+  EXPECT_EQ(random_stats.tries, 3);
+  EXPECT_EQ(random_stats.right, 3);
+  EXPECT_EQ(random_stats.retries, 0) << "a repeat request is no retry here";
+  const auto g = groups_of(user.turns());
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_EQ(notes_text(notes_of(m)), seq({played(g[0]), played(g[0]), played(g[0]), played(g[1])}));
+  // After each repeat the same note is asked, the notes found so far shown.
+  for (size_t i : {2u, 4u}) {
+    const Turn& t = user.turns()[i];
+    EXPECT_EQ(t.prompt, user.turns()[i - 1].prompt);
+    for (size_t k = 0; k < i / 2 + 1; ++k) EXPECT_TRUE(has(t.marked, g[0][k])) << i << " " << k;
+  }
+}
+
 TEST(RandomNotes, NineNotesChromaticOverTwoOctavesAskTheNinthNote) {
   Session m;
   User user(m, Kind::RANDOM, 9);
