@@ -72,13 +72,29 @@ std::unique_ptr<Fluid> start_fluid(fluid_settings_t* settings, const std::string
 }
 
 bool load_soundfont(Fluid& fluid, const std::string& soundfont, std::string& error) {
-  if (fluid_synth_sfload(fluid.synth, soundfont.c_str(), 1) != FLUID_FAILED) return true;
+  fluid.presets = PresetFonts::open(fluid.synth, fluid.settings, soundfont);
+  if (fluid.presets || fluid_synth_sfload(fluid.synth, soundfont.c_str(), 1) != FLUID_FAILED) return true;
   error = "soundfont " + printable(soundfont) + " could not be loaded";
   return false;
 }
 
-void fluid_play(fluid_synth_t* synth, const MidiMessage& m) {
+namespace {
+
+// Gives the channel its program: loads the preset first when presets are
+// loaded one at a time. FluidSynth keeps the drum bank on channel 10 and
+// takes no bank select in General MIDI mode, so the bank follows the channel.
+void choose_program(Fluid& fluid, int channel, int program) {
+  if (fluid.presets) fluid.presets->load(channel == Fluid::DRUM_CHANNEL ? 128 : 0, program);
+  fluid_synth_program_change(fluid.synth, channel, program);
+  fluid.program[channel] = program;
+  fluid.chosen[channel] = true;
+}
+
+}  // namespace
+
+void fluid_play(Fluid& fluid, const MidiMessage& m) {
   if (m.size < 2) return;
+  fluid_synth_t* synth = fluid.synth;
   const int channel = m.bytes[0] & 0x0F, a = m.bytes[1], b = m.bytes[2];
   switch (m.bytes[0] & 0xF0) {
     case 0x80:
@@ -88,6 +104,7 @@ void fluid_play(fluid_synth_t* synth, const MidiMessage& m) {
       if (b == 0) {
         fluid_synth_noteoff(synth, channel, a);
       } else {
+        if (!fluid.chosen[channel]) choose_program(fluid, channel, fluid.program[channel]);
         fluid_synth_noteon(synth, channel, a, b);
       }
       break;
@@ -98,7 +115,7 @@ void fluid_play(fluid_synth_t* synth, const MidiMessage& m) {
       fluid_synth_cc(synth, channel, a, b);
       break;
     case 0xC0:
-      fluid_synth_program_change(synth, channel, a);
+      choose_program(fluid, channel, a);
       break;
     case 0xD0:
       fluid_synth_channel_pressure(synth, channel, a);

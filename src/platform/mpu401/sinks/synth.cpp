@@ -27,7 +27,7 @@ class SynthSink final : public MidiSink {
   std::string name() const override { return "the synthesizer"; }
 
   void send(const MidiMessage& message) override {
-    if (fluid_) fluid_play(fluid_->synth, message);
+    if (fluid_) fluid_play(*fluid_, message);
   }
 
   void close() override {

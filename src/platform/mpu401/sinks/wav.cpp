@@ -34,7 +34,7 @@ class WavSink final : public MidiSink {
   void send(const MidiMessage& message) override {
     if (!fluid_) return;
     render_to(message.time_us);
-    fluid_play(fluid_->synth, message);
+    fluid_play(*fluid_, message);
   }
 
   void advance(uint64_t now) override {
