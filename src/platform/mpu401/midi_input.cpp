@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <thread>
 #include <vector>
 
 #include "platform/mpu401/sinks/quiet.h"
@@ -55,7 +56,28 @@ class RtInput final : public MidiInput {
   std::unique_ptr<RtMidiIn> midi_;
 };
 
+// The port being opened on its own thread; destroying it waits for the
+// thread, then closes the port.
+class LaterInput final : public MidiInput {
+ public:
+  explicit LaterInput(Mpu401& device)
+      : thread_([this, &device] {
+          std::string error;
+          input_ = open_midi_input(device, "", error);
+        }) {}
+  ~LaterInput() override {
+    thread_.join();
+    input_.reset();
+  }
+
+ private:
+  std::unique_ptr<MidiInput> input_;
+  std::thread thread_;
+};
+
 }  // namespace
+
+std::unique_ptr<MidiInput> open_midi_input_later(Mpu401& device) { return std::make_unique<LaterInput>(device); }
 
 std::unique_ptr<MidiInput> open_midi_input(Mpu401& device, const std::string& name, std::string& error) {
   silence_library_logs();

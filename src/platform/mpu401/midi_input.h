@@ -21,4 +21,9 @@ class MidiInput {
 // and a one-line reason in error when there is none.
 std::unique_ptr<MidiInput> open_midi_input(Mpu401& device, const std::string& name, std::string& error);
 
+// open_midi_input of the first input port on a thread of its own, so the
+// start does not wait for the search (with a JACK server running it asks
+// that server too, about 90 ms); no port found is no error.
+std::unique_ptr<MidiInput> open_midi_input_later(Mpu401& device);
+
 }  // namespace pc::sinks

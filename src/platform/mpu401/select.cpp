@@ -173,13 +173,15 @@ bool attach_midi_from_environment(std::string& error_line, const std::vector<Sin
   auto device = std::make_unique<InterfaceWithInput>(make_mpu401(std::move(sink)));
   bool input_set = false;
   const std::string input_choice = env("UDA_MIDI_IN", input_set);
-  if (!input_set || input_choice == "port" || input_choice.rfind("port:", 0) == 0) {
+  if (!input_set) {
+    device->connect(open_midi_input_later(*device));
+  } else if (input_choice == "port" || input_choice.rfind("port:", 0) == 0) {
     const std::string name = input_choice.size() > 5 ? input_choice.substr(5) : "";
     std::string error;
     auto input = open_midi_input(*device, name, error);
     if (input) {
       device->connect(std::move(input));
-    } else if (input_set) {
+    } else {
       add_notice("UDA_MIDI_IN=" + printable(input_choice) + ": " + error + "; MIDI IN is off");
     }
   } else if (input_choice != "none") {

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <streambuf>
 
 namespace pc::sinks {
@@ -67,23 +68,37 @@ std::string printable(std::string text) {
   return text;
 }
 
+// MIDI input is opened on a thread of its own while the main thread may
+// mute too: the first muting saves standard error and the last restores it.
+namespace {
+std::mutex muted_mutex;
+int muted_depth = 0;
+int saved_fd = -1;
+std::streambuf* saved_cerr = nullptr;
+}  // namespace
+
 StderrMuted::StderrMuted() {
+  std::lock_guard<std::mutex> lock(muted_mutex);
+  if (muted_depth++ > 0) return;
   std::cerr.flush();
-  saved_cerr_ = std::cerr.rdbuf(&null_buffer);
+  saved_cerr = std::cerr.rdbuf(&null_buffer);
   const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null_fd >= 0) {
-    saved_fd_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
-    if (saved_fd_ >= 0) dup2(null_fd, 2);
+    saved_fd = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (saved_fd >= 0) dup2(null_fd, 2);
     close(null_fd);
   }
 }
 
 StderrMuted::~StderrMuted() {
-  if (saved_fd_ >= 0) {
-    dup2(saved_fd_, 2);
-    close(saved_fd_);
+  std::lock_guard<std::mutex> lock(muted_mutex);
+  if (--muted_depth > 0) return;
+  if (saved_fd >= 0) {
+    dup2(saved_fd, 2);
+    close(saved_fd);
+    saved_fd = -1;
   }
-  std::cerr.rdbuf(saved_cerr_);
+  std::cerr.rdbuf(saved_cerr);
 }
 
 }  // namespace pc::sinks

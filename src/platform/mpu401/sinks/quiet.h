@@ -1,7 +1,6 @@
 // Keeping the sound libraries off standard error, which is the screen.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 
 namespace pc::sinks {
@@ -11,17 +10,14 @@ namespace pc::sinks {
 void silence_library_logs();
 
 // While alive, file descriptor 2 and std::cerr lead nowhere (for library
-// constructors that print before any log hook can be set).
+// constructors that print before any log hook can be set). Threads may
+// overlap their mutings.
 class StderrMuted {
  public:
   StderrMuted();
   ~StderrMuted();
   StderrMuted(const StderrMuted&) = delete;
   StderrMuted& operator=(const StderrMuted&) = delete;
-
- private:
-  int saved_fd_ = -1;
-  std::streambuf* saved_cerr_ = nullptr;
 };
 
 // Whether a JACK server answers (without starting one). RtMidi's JACK
