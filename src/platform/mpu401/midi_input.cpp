@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -56,36 +57,17 @@ class RtInput final : public MidiInput {
   std::unique_ptr<RtMidiIn> midi_;
 };
 
-// The port being opened on its own thread; destroying it waits for the
-// thread, then closes the port.
-class LaterInput final : public MidiInput {
- public:
-  explicit LaterInput(Mpu401& device)
-      : thread_([this, &device] {
-          std::string error;
-          input_ = open_midi_input(device, "", error);
-        }) {}
-  ~LaterInput() override {
-    thread_.join();
-    input_.reset();
-  }
-
- private:
-  std::unique_ptr<MidiInput> input_;
-  std::thread thread_;
-};
-
-}  // namespace
-
-std::unique_ptr<MidiInput> open_midi_input_later(Mpu401& device) { return std::make_unique<LaterInput>(device); }
-
-std::unique_ptr<MidiInput> open_midi_input(Mpu401& device, const std::string& name, std::string& error) {
+// The search; mute: standard error leads nowhere meanwhile (only on the main
+// thread: muting is for the whole process, and another thread's message
+// would be lost).
+std::unique_ptr<MidiInput> find_input(Mpu401& device, const std::string& name, bool mute, std::string& error) {
   silence_library_logs();
   const std::string wanted = lower(name);
   std::vector<RtMidi::Api> apis = {RtMidi::LINUX_ALSA};
-  if (jack_server_running()) apis.push_back(RtMidi::UNIX_JACK);
+  if (jack_server_running(mute)) apis.push_back(RtMidi::UNIX_JACK);
   for (RtMidi::Api api : apis) {
-    StderrMuted muted;
+    std::optional<StderrMuted> muted;
+    if (mute) muted.emplace();
     try {
       auto midi = std::make_unique<RtMidiIn>(api, CLIENT_NAME);
       midi->setErrorCallback(ignore_error, nullptr);
@@ -107,6 +89,36 @@ std::unique_ptr<MidiInput> open_midi_input(Mpu401& device, const std::string& na
   }
   error = name.empty() ? "no MIDI input port found" : "no MIDI input port named \"" + printable(name) + "\"";
   return nullptr;
+}
+
+// The port being opened on its own thread; destroying it waits for the
+// thread, then closes the port.
+class LaterInput final : public MidiInput {
+ public:
+  explicit LaterInput(Mpu401& device)
+      : thread_([this, &device] {
+          std::string error;
+          input_ = find_input(device, "", false, error);
+        }) {}
+  ~LaterInput() override {
+    thread_.join();
+    input_.reset();
+  }
+
+ private:
+  std::unique_ptr<MidiInput> input_;
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<MidiInput> open_midi_input_later(Mpu401& device) {
+  silence_library_logs();  // here, since it sets a variable of the environment
+  return std::make_unique<LaterInput>(device);
+}
+
+std::unique_ptr<MidiInput> open_midi_input(Mpu401& device, const std::string& name, std::string& error) {
+  return find_input(device, name, true, error);
 }
 
 }  // namespace pc::sinks

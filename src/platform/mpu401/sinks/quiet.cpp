@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <mutex>
+#include <optional>
 #include <streambuf>
 
 namespace pc::sinks {
@@ -44,7 +44,7 @@ void silence_library_logs() {
   }
 }
 
-bool jack_server_running() {
+bool jack_server_running(bool mute) {
   // libjack comes with RtMidi and FluidSynth; looked up, not linked.
   using Open = void* (*)(const char*, int, int*, ...);
   using Close = int (*)(void*);
@@ -52,7 +52,8 @@ bool jack_server_running() {
   auto close_client = reinterpret_cast<Close>(dlsym(RTLD_DEFAULT, "jack_client_close"));
   if (open_client == nullptr || close_client == nullptr) return false;
   silence_library_logs();
-  StderrMuted muted;
+  std::optional<StderrMuted> muted;
+  if (mute) muted.emplace();
   constexpr int NO_START_SERVER = 0x01;  // JackNoStartServer
   int status = 0;
   void* client = open_client("UDA-probe", NO_START_SERVER, &status);
@@ -68,37 +69,23 @@ std::string printable(std::string text) {
   return text;
 }
 
-// MIDI input is opened on a thread of its own while the main thread may
-// mute too: the first muting saves standard error and the last restores it.
-namespace {
-std::mutex muted_mutex;
-int muted_depth = 0;
-int saved_fd = -1;
-std::streambuf* saved_cerr = nullptr;
-}  // namespace
-
 StderrMuted::StderrMuted() {
-  std::lock_guard<std::mutex> lock(muted_mutex);
-  if (muted_depth++ > 0) return;
   std::cerr.flush();
-  saved_cerr = std::cerr.rdbuf(&null_buffer);
+  saved_cerr_ = std::cerr.rdbuf(&null_buffer);
   const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null_fd >= 0) {
-    saved_fd = fcntl(2, F_DUPFD_CLOEXEC, 3);
-    if (saved_fd >= 0) dup2(null_fd, 2);
+    saved_fd_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (saved_fd_ >= 0) dup2(null_fd, 2);
     close(null_fd);
   }
 }
 
 StderrMuted::~StderrMuted() {
-  std::lock_guard<std::mutex> lock(muted_mutex);
-  if (--muted_depth > 0) return;
-  if (saved_fd >= 0) {
-    dup2(saved_fd, 2);
-    close(saved_fd);
-    saved_fd = -1;
+  if (saved_fd_ >= 0) {
+    dup2(saved_fd_, 2);
+    close(saved_fd_);
   }
-  std::cerr.rdbuf(saved_cerr);
+  std::cerr.rdbuf(saved_cerr_);
 }
 
 }  // namespace pc::sinks
