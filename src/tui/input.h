@@ -6,62 +6,16 @@
 
 #include <cstdint>
 
-// A key as the BIOS returns it: scan code << 8 | character.
-using KeyCode = uint16_t;
+#include "platform/bios_keys.h"
 
-constexpr KeyCode KEY_ESC = 0x011B;
-constexpr KeyCode KEY_ENTER = 0x1C0D;
-constexpr KeyCode KEY_PAD_ENTER = 0xE00D;
-constexpr KeyCode KEY_TAB = 0x0F09;
-constexpr KeyCode KEY_SHIFT_TAB = 0x0F00;
-constexpr KeyCode KEY_BACKSPACE = 0x0E08;
-constexpr KeyCode KEY_SPACE = 0x3920;
-constexpr KeyCode KEY_F1 = 0x3B00;
-constexpr KeyCode KEY_F2 = 0x3C00;
-constexpr KeyCode KEY_F3 = 0x3D00;
-constexpr KeyCode KEY_F4 = 0x3E00;
-constexpr KeyCode KEY_F5 = 0x3F00;
-constexpr KeyCode KEY_F6 = 0x4000;
-constexpr KeyCode KEY_F7 = 0x4100;
-constexpr KeyCode KEY_F8 = 0x4200;
-constexpr KeyCode KEY_F9 = 0x4300;
-constexpr KeyCode KEY_F10 = 0x4400;
-constexpr KeyCode KEY_UP = 0x4800;
-constexpr KeyCode KEY_DOWN = 0x5000;
-constexpr KeyCode KEY_LEFT = 0x4B00;
-constexpr KeyCode KEY_RIGHT = 0x4D00;
-constexpr KeyCode KEY_HOME = 0x4700;
-constexpr KeyCode KEY_END = 0x4F00;
-constexpr KeyCode KEY_PGUP = 0x4900;
-constexpr KeyCode KEY_PGDN = 0x5100;
-constexpr KeyCode KEY_INS = 0x5200;
-constexpr KeyCode KEY_DEL = 0x5300;
-constexpr KeyCode KEY_CTRL_LEFT = 0x7300;
-constexpr KeyCode KEY_CTRL_RIGHT = 0x7400;
-constexpr KeyCode KEY_CTRL_END = 0x7500;
-constexpr KeyCode KEY_CTRL_HOME = 0x7700;
-
-// The grey cursor-block keys of an enhanced keyboard (low byte 0xE0).
-constexpr KeyCode KEY_GREY_UP = 0x48E0;
-constexpr KeyCode KEY_GREY_DOWN = 0x50E0;
-constexpr KeyCode KEY_GREY_LEFT = 0x4BE0;
-constexpr KeyCode KEY_GREY_RIGHT = 0x4DE0;
-constexpr KeyCode KEY_GREY_HOME = 0x47E0;
-constexpr KeyCode KEY_GREY_END = 0x4FE0;
-constexpr KeyCode KEY_GREY_PGUP = 0x49E0;
-constexpr KeyCode KEY_GREY_PGDN = 0x51E0;
-constexpr KeyCode KEY_GREY_INS = 0x52E0;
-constexpr KeyCode KEY_GREY_DEL = 0x53E0;
-constexpr KeyCode KEY_GREY_CTRL_LEFT = 0x73E0;
-constexpr KeyCode KEY_GREY_CTRL_RIGHT = 0x74E0;
-constexpr KeyCode KEY_GREY_CTRL_END = 0x75E0;
-constexpr KeyCode KEY_GREY_CTRL_HOME = 0x77E0;
+// Key codes (KeyCode, KEY_ESC, ...) are the BIOS's own.
+using namespace pc::keys;
 
 // Scan codes of the dialog shortcut letters (compared with key >> 8).
-constexpr uint8_t SCAN_Y = 0x15;
-constexpr uint8_t SCAN_N = 0x31;
-constexpr uint8_t SCAN_R = 0x13;
-constexpr uint8_t SCAN_C = 0x2E;
+constexpr uint8_t SCAN_Y = scan_code('y');
+constexpr uint8_t SCAN_N = scan_code('n');
+constexpr uint8_t SCAN_R = scan_code('r');
+constexpr uint8_t SCAN_C = scan_code('c');
 
 // ---- Keyboard
 KeyCode key_available();      // the waiting key (left in the buffer) or 0; drops Ctrl-Break

@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/bios_keys.h"
 #include "platform/cp437.h"
 #include "platform/internal/calendar.h"
 #include "platform/internal/dos_names.h"
@@ -46,33 +47,16 @@ constexpr uint64_t REACTION_US = 20'000;
 // A program that has not waited for input for this long is taken to be stuck.
 constexpr uint64_t STUCK_AFTER_US = 3600ull * 1'000'000;
 
-// Scan codes of the printable ASCII characters on a US keyboard.
-uint8_t scan_code(char c) {
-  static const char* const rows[] = {
-      "1!2@3#4$5%6^7&8*9(0)-_=+",  // scan 0x02..0x0D
-      "qQwWeErRtTyYuUiIoOpP[{]}",  // 0x10..0x1B
-      "aAsSdDfFgGhHjJkKlL;:'\"`~", // 0x1E..0x29
-      "\\|zZxXcCvVbBnNmM,<.>/?",   // 0x2B..0x35
-  };
-  static const uint8_t first[] = {0x02, 0x10, 0x1E, 0x2B};
-  for (int r = 0; r < 4; ++r) {
-    for (int i = 0; rows[r][i] != '\0'; ++i) {
-      if (rows[r][i] == c) return uint8_t(first[r] + i / 2);
-    }
-  }
-  return c == ' ' ? 0x39 : 0;
-}
-
 }  // namespace
 
 uint16_t key_code(char c) {
   switch (c) {
     case '\r':
-    case '\n': return 0x1C0D;
-    case '\t': return 0x0F09;
-    case '\b': return 0x0E08;
-    case 27: return 0x011B;
-    default: return uint16_t(scan_code(c) << 8 | static_cast<unsigned char>(c));
+    case '\n': return keys::KEY_ENTER;
+    case '\t': return keys::KEY_TAB;
+    case '\b': return keys::KEY_BACKSPACE;
+    case 27: return keys::KEY_ESC;
+    default: return keys::bios_key(keys::scan_code(c), static_cast<unsigned char>(c));
   }
 }
 

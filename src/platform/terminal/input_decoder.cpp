@@ -1,13 +1,18 @@
 #include "platform/terminal/input_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 
+#include "platform/bios_keys.h"
 #include "platform/cp437.h"
 #include "platform/pc.h"
 
 namespace pc::terminal {
 namespace {
+
+using namespace keys;
 
 constexpr char ESC = '\x1b';
 // Longer escape sequences are garbage: dropped whole once they end (or as
@@ -17,73 +22,31 @@ constexpr size_t MAX_PENDING = 4096;
 
 // ---- Keys typed as ASCII ---------------------------------------------------
 
-struct CharScan {
-  char c;
-  uint8_t scan;
-};
-
-// US keyboard: each printable character and the scan code of its key.
-constexpr CharScan PRINTABLE_SCANS[] = {
-    {'`', 0x29}, {'1', 0x02}, {'2', 0x03}, {'3', 0x04}, {'4', 0x05}, {'5', 0x06}, {'6', 0x07},
-    {'7', 0x08}, {'8', 0x09}, {'9', 0x0A}, {'0', 0x0B}, {'-', 0x0C}, {'=', 0x0D},
-    {'~', 0x29}, {'!', 0x02}, {'@', 0x03}, {'#', 0x04}, {'$', 0x05}, {'%', 0x06}, {'^', 0x07},
-    {'&', 0x08}, {'*', 0x09}, {'(', 0x0A}, {')', 0x0B}, {'_', 0x0C}, {'+', 0x0D},
-    {'q', 0x10}, {'w', 0x11}, {'e', 0x12}, {'r', 0x13}, {'t', 0x14}, {'y', 0x15}, {'u', 0x16},
-    {'i', 0x17}, {'o', 0x18}, {'p', 0x19}, {'[', 0x1A}, {']', 0x1B}, {'{', 0x1A}, {'}', 0x1B},
-    {'a', 0x1E}, {'s', 0x1F}, {'d', 0x20}, {'f', 0x21}, {'g', 0x22}, {'h', 0x23}, {'j', 0x24},
-    {'k', 0x25}, {'l', 0x26}, {';', 0x27}, {'\'', 0x28}, {':', 0x27}, {'"', 0x28},
-    {'\\', 0x2B}, {'|', 0x2B}, {'z', 0x2C}, {'x', 0x2D}, {'c', 0x2E}, {'v', 0x2F}, {'b', 0x30},
-    {'n', 0x31}, {'m', 0x32}, {',', 0x33}, {'.', 0x34}, {'/', 0x35}, {'<', 0x33}, {'>', 0x34},
-    {'?', 0x35}, {' ', 0x39},
-};
-
-// Control bytes whose key is not Ctrl+letter (0 = no key).
-struct ControlKey {
-  uint8_t byte;
-  uint16_t code;
-};
-constexpr ControlKey CONTROL_KEYS[] = {
-    {0x00, 0x0300},  // Ctrl+@ (Ctrl+2)
-    {0x08, 0x0E08},  // Ctrl+H, sent as Backspace by many terminals
-    {0x09, 0x0F09},  // Tab
-    {0x0A, 0x1C0D},  // line feed: keypad Enter in some terminals, pasted new lines
-    {0x0D, 0x1C0D},  // Enter
-    {0x1C, 0x2B1C},  // Ctrl+backslash
-    {0x1D, 0x1B1D},  // Ctrl+]
-    {0x1E, 0x071E},  // Ctrl+^
-    {0x1F, 0x0C1F},  // Ctrl+_
-    {0x7F, 0x0E08},  // Backspace (DEL)
-};
-
 // BIOS code for each byte below 0x80 (0: none or handled apart).
 constexpr std::array<uint16_t, 128> make_ascii_codes() {
   std::array<uint16_t, 128> codes{};
-  for (const CharScan& cs : PRINTABLE_SCANS) {
-    auto c = static_cast<uint8_t>(cs.c);
-    codes[c] = static_cast<uint16_t>(cs.scan << 8 | c);
-    if (c >= 'a' && c <= 'z') {
-      uint8_t upper = static_cast<uint8_t>(c - 'a' + 'A');
-      uint8_t control = static_cast<uint8_t>(c - 'a' + 1);
-      codes[upper] = static_cast<uint16_t>(cs.scan << 8 | upper);
-      codes[control] = static_cast<uint16_t>(cs.scan << 8 | control);
-    }
+  for (int c = 0x20; c < 0x7F; ++c) {
+    if (uint8_t scan = scan_code(static_cast<char>(c))) codes[c] = bios_key(scan, static_cast<uint8_t>(c));
   }
-  for (const ControlKey& ck : CONTROL_KEYS) codes[ck.byte] = ck.code;
+  for (int c = 'a'; c <= 'z'; ++c) {  // Ctrl+letter
+    auto control = static_cast<uint8_t>(c - 'a' + 1);
+    codes[control] = bios_key(scan_code(static_cast<char>(c)), control);
+  }
+  // Control bytes whose key is not Ctrl+letter.
+  codes[0x00] = bios_key(scan_code('2'), 0x00);   // Ctrl+@ (Ctrl+2)
+  codes[0x08] = KEY_BACKSPACE;                    // Ctrl+H, sent as Backspace by many terminals
+  codes[0x09] = KEY_TAB;
+  codes[0x0A] = KEY_ENTER;                        // line feed: keypad Enter in some terminals,
+                                                  // pasted new lines
+  codes[0x0D] = KEY_ENTER;
+  codes[0x1C] = bios_key(scan_code('\\'), 0x1C);  // Ctrl+backslash
+  codes[0x1D] = bios_key(scan_code(']'), 0x1D);   // Ctrl+]
+  codes[0x1E] = bios_key(scan_code('6'), 0x1E);   // Ctrl+^
+  codes[0x1F] = bios_key(scan_code('-'), 0x1F);   // Ctrl+_
+  codes[0x7F] = KEY_BACKSPACE;                    // Backspace (DEL)
   return codes;
 }
 constexpr std::array<uint16_t, 128> ASCII_CODES = make_ascii_codes();
-
-// Alt+key: ESC followed by the key's character gives scan << 8, ASCII 0;
-// the digit row has codes of its own.
-uint16_t alt_code(uint8_t c) {
-  if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
-  if (c >= 'a' && c <= 'z') return static_cast<uint16_t>(ASCII_CODES[c] & 0xFF00);
-  if (c >= '1' && c <= '9') return static_cast<uint16_t>((0x78 + c - '1') << 8);
-  if (c == '0') return 0x8100;
-  if (c == '-') return 0x8200;
-  if (c == '=') return 0x8300;
-  return 0;
-}
 
 // ---- Keys sent as escape sequences ----------------------------------------
 
@@ -98,26 +61,26 @@ struct KeyForms {
   uint16_t plain, shift, ctrl, alt;
 };
 constexpr KeyForms KEY_FORMS[K_COUNT] = {
-    {0x4800, 0x4800, 0, 0},            // Up
-    {0x5000, 0x5000, 0, 0},            // Down
-    {0x4B00, 0x4B00, 0x7300, 0},       // Left
-    {0x4D00, 0x4D00, 0x7400, 0},       // Right
-    {0x4700, 0x4700, 0x7700, 0},       // Home
-    {0x4F00, 0x4F00, 0x7500, 0},       // End
-    {0x4900, 0x4900, 0x8400, 0},       // PgUp
-    {0x5100, 0x5100, 0x7600, 0},       // PgDn
-    {0x5200, 0x5200, 0, 0},            // Ins
-    {0x5300, 0x5300, 0, 0},            // Del
-    {0x3B00, 0x5400, 0x5E00, 0x6800},  // F1
-    {0x3C00, 0x5500, 0x5F00, 0x6900},
-    {0x3D00, 0x5600, 0x6000, 0x6A00},
-    {0x3E00, 0x5700, 0x6100, 0x6B00},
-    {0x3F00, 0x5800, 0x6200, 0x6C00},
-    {0x4000, 0x5900, 0x6300, 0x6D00},
-    {0x4100, 0x5A00, 0x6400, 0x6E00},
-    {0x4200, 0x5B00, 0x6500, 0x6F00},
-    {0x4300, 0x5C00, 0x6600, 0x7000},
-    {0x4400, 0x5D00, 0x6700, 0x7100},  // F10
+    {KEY_UP, KEY_UP, 0, 0},
+    {KEY_DOWN, KEY_DOWN, 0, 0},
+    {KEY_LEFT, KEY_LEFT, KEY_CTRL_LEFT, 0},
+    {KEY_RIGHT, KEY_RIGHT, KEY_CTRL_RIGHT, 0},
+    {KEY_HOME, KEY_HOME, KEY_CTRL_HOME, 0},
+    {KEY_END, KEY_END, KEY_CTRL_END, 0},
+    {KEY_PGUP, KEY_PGUP, 0x8400, 0},  // Ctrl+PgUp
+    {KEY_PGDN, KEY_PGDN, 0x7600, 0},  // Ctrl+PgDn
+    {KEY_INS, KEY_INS, 0, 0},
+    {KEY_DEL, KEY_DEL, 0, 0},
+    {KEY_F1, 0x5400, 0x5E00, 0x6800},
+    {KEY_F2, 0x5500, 0x5F00, 0x6900},
+    {KEY_F3, 0x5600, 0x6000, 0x6A00},
+    {KEY_F4, 0x5700, 0x6100, 0x6B00},
+    {KEY_F5, 0x5800, 0x6200, 0x6C00},
+    {KEY_F6, 0x5900, 0x6300, 0x6D00},
+    {KEY_F7, 0x5A00, 0x6400, 0x6E00},
+    {KEY_F8, 0x5B00, 0x6500, 0x6F00},
+    {KEY_F9, 0x5C00, 0x6600, 0x7000},
+    {KEY_F10, 0x5D00, 0x6700, 0x7100},
 };
 
 // Final byte of CSI / SS3 cursor-key forms ("ESC [ A", "ESC O P", "ESC [ 1 ; 5 D").
@@ -147,19 +110,19 @@ struct SequenceKey {
   uint16_t code;
 };
 constexpr SequenceKey SEQUENCE_KEYS[] = {
-    {"\x1b[Z", 0x0F00},   // Shift+Tab
-    {"\x1bOM", 0xE00D},   // keypad Enter (application keypad)
-    {"\x1b[[A", 0x3B00},  // F1-F5 of the Linux console
-    {"\x1b[[B", 0x3C00},
-    {"\x1b[[C", 0x3D00},
-    {"\x1b[[D", 0x3E00},
-    {"\x1b[[E", 0x3F00},
-    {"\x1bOd", 0x7300},   // Ctrl+Left / Ctrl+Right of rxvt-like terminals
-    {"\x1bOc", 0x7400},
-    {"\x1b[a", 0x4800},   // Shift+arrows of rxvt-like terminals
-    {"\x1b[b", 0x5000},
-    {"\x1b[c", 0x4D00},
-    {"\x1b[d", 0x4B00},
+    {"\x1b[Z", KEY_SHIFT_TAB},
+    {"\x1bOM", KEY_PAD_ENTER},  // application keypad
+    {"\x1b[[A", KEY_F1},        // F1-F5 of the Linux console
+    {"\x1b[[B", KEY_F2},
+    {"\x1b[[C", KEY_F3},
+    {"\x1b[[D", KEY_F4},
+    {"\x1b[[E", KEY_F5},
+    {"\x1bOd", KEY_CTRL_LEFT},  // Ctrl+arrows of rxvt-like terminals
+    {"\x1bOc", KEY_CTRL_RIGHT},
+    {"\x1b[a", KEY_UP},         // Shift+arrows of rxvt-like terminals
+    {"\x1b[b", KEY_DOWN},
+    {"\x1b[c", KEY_RIGHT},
+    {"\x1b[d", KEY_LEFT},
     // Application keypad: * + - . / and the digits (NumLock on).
     {"\x1bOj", 0x372A}, {"\x1bOk", 0x4E2B}, {"\x1bOm", 0x4A2D}, {"\x1bOn", 0x532E},
     {"\x1bOo", 0xE02F}, {"\x1bOp", 0x5230}, {"\x1bOq", 0x4F31}, {"\x1bOr", 0x5032},
@@ -291,100 +254,170 @@ size_t InputDecoder::decode(std::string_view s, bool final, std::vector<InputEve
   return len;
 }
 
+// ---- Escape sequences -------------------------------------------------------
+
+// What one family of escape sequences makes of the bytes at the start of
+// the input: it used so many bytes (its events are out), it needs more to
+// tell, or the bytes are not its own.
+struct Match {
+  enum Kind : uint8_t { USED, NEED_MORE, NOT_MINE } kind;
+  size_t bytes = 0;
+
+  static Match used(size_t bytes) { return {USED, bytes}; }
+  static Match need_more() { return {NEED_MORE, 0}; }
+  static Match not_mine() { return {NOT_MINE, 0}; }
+  // What a family says of bytes that do not begin with its introducer (yet);
+  // nothing when they do.
+  static std::optional<Match> unless_introduced(std::string_view s, std::string_view intro) {
+    const size_t n = std::min(s.size(), intro.size());
+    if (s.substr(0, n) != intro.substr(0, n)) return not_mine();
+    if (s.size() < intro.size()) return need_more();
+    return std::nullopt;
+  }
+};
+
+namespace {
+
+bool in_range(char c, uint8_t low, uint8_t high) {
+  auto b = static_cast<uint8_t>(c);
+  return b >= low && b <= high;
+}
+
+// A control sequence: ESC [ parameters (0x30-0x3F) intermediates (0x20-0x2F)
+// final (0x40-0x7E).
+struct ControlSequence {
+  bool to_decode = false;    // parameters and a final byte, short enough
+  Match match = Match::need_more();  // the whole sequence used, or what becomes of the bytes
+  std::string_view parameters;
+  uint8_t final = 0;
+};
+
+// Reads the control sequence at the start of s (which begins "ESC [").
+ControlSequence control_sequence(std::string_view s) {
+  ControlSequence csi;
+  size_t i = 2;
+  while (i < s.size() && in_range(s[i], 0x30, 0x3F)) ++i;
+  const size_t parameters_end = i;
+  while (i < s.size() && in_range(s[i], 0x20, 0x2F)) ++i;
+  if (i >= s.size()) {
+    if (i >= MAX_PENDING) csi.match = Match::used(s.size());
+    return csi;
+  }
+  if (!in_range(s[i], 0x40, 0x7E)) {  // broken off by another byte: drop what came
+    csi.match = Match::used(i);
+    return csi;
+  }
+  const size_t length = i + 1;
+  csi.match = Match::used(length);
+  // Intermediates, or garbage: dropped whole.
+  csi.to_decode = parameters_end == i && length <= MAX_SEQUENCE;
+  csi.parameters = s.substr(2, parameters_end - 2);
+  csi.final = static_cast<uint8_t>(s[i]);
+  return csi;
+}
+
+}  // namespace
+
 size_t InputDecoder::decode_escape(std::string_view s, bool final, std::vector<InputEvent>& out) {
   if (s.size() == 1) {
     if (!final) return 0;
-    key(0x011B, out);  // a lone ESC is the Esc key
+    key(KEY_ESC, out);  // a lone ESC is the Esc key
     return 1;
   }
-  char intro = s[1];
-  if (intro == ESC) {  // ESC ESC: the first one was the Esc key
-    key(0x011B, out);
+  // ESC ESC, or ESC and a byte no Alt+key sends: the Esc key, then whatever follows.
+  if (s[1] == ESC || static_cast<uint8_t>(s[1]) >= 0x80) {
+    key(KEY_ESC, out);
     return 1;
   }
-  if (intro != '[' && intro != 'O') {
-    auto c = static_cast<uint8_t>(intro);
-    if (c >= 0x80) {  // not Alt+key: the Esc key, then whatever follows
-      key(0x011B, out);
-      return 1;
-    }
-    key(alt_code(c), out);
-    return 2;
+  static constexpr Family FAMILIES[] = {&InputDecoder::ss3_key, &InputDecoder::x10_mouse,
+                                        &InputDecoder::console_key, &InputDecoder::sgr_mouse,
+                                        &InputDecoder::csi_key};
+  Match m = Match::not_mine();
+  for (Family family : FAMILIES) {
+    m = (this->*family)(s, out);
+    if (m.kind != Match::NOT_MINE) break;
   }
+  // Once the time-out has passed an unfinished sequence is dropped, but ESC
+  // and one byte more is Alt+key ("ESC O" alone is Alt+O).
+  if (m.kind == Match::NEED_MORE && final) m = s.size() == 2 ? Match::not_mine() : Match::used(s.size());
+  switch (m.kind) {
+    case Match::USED: return m.bytes;
+    case Match::NEED_MORE: return 0;
+    case Match::NOT_MINE: break;
+  }
+  key(alt_key(s[1]), out);  // Alt+key: ESC, then the key's character
+  return 2;
+}
 
-  if (intro == 'O') {  // SS3: ESC O [digits] final
-    size_t i = 2;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i < MAX_SEQUENCE) ++i;
-    if (i >= s.size()) {
-      if (!final) return 0;
-      if (i == 2) key(alt_code('O'), out);  // "ESC O" alone is Alt+O
-      return s.size();
-    }
-    auto f = static_cast<uint8_t>(s[i]);
-    if (f < 0x40 || f > 0x7E) {  // not SS3 after all: Alt+O, then that byte
-      if (i == 2) {
-        key(alt_code('O'), out);
-        return 2;
-      }
-      return i;
-    }
-    std::string_view seq = s.substr(0, i + 1);
-    if (uint16_t code = i == 2 ? sequence_key(seq) : 0) {
-      key(code, out);
-    } else {
-      int modifier = 1;
-      if (i > 2) std::from_chars(s.data() + 2, s.data() + i, modifier);
-      key(modified(final_key(static_cast<char>(f)), modifier), out);
-    }
-    return i + 1;
-  }
-
-  // CSI: ESC [ parameters (0x30-0x3F) intermediates (0x20-0x2F) final (0x40-0x7E).
-  if (s.size() >= 3 && s[2] == 'M') {  // X10 mouse report: ESC [ M button column row
-    if (s.size() < 6) return final ? s.size() : 0;
-    mouse(static_cast<uint8_t>(s[3]) - 32, false, static_cast<uint8_t>(s[4]) - 32,
-          static_cast<uint8_t>(s[5]) - 32, out);
-    return 6;
-  }
-  if (s.size() >= 3 && s[2] == '[') {  // Linux console function keys: ESC [ [ letter
-    if (s.size() < 4) return final ? s.size() : 0;
-    key(sequence_key(s.substr(0, 4)), out);
-    return 4;
-  }
+// SS3: ESC O [digits] final.
+Match InputDecoder::ss3_key(std::string_view s, std::vector<InputEvent>& out) {
+  if (auto m = Match::unless_introduced(s, "\x1bO")) return *m;
   size_t i = 2;
-  while (i < s.size() && static_cast<uint8_t>(s[i]) >= 0x30 && static_cast<uint8_t>(s[i]) <= 0x3F) ++i;
-  size_t params_end = i;
-  while (i < s.size() && static_cast<uint8_t>(s[i]) >= 0x20 && static_cast<uint8_t>(s[i]) <= 0x2F) ++i;
-  if (i >= s.size()) return final || i >= MAX_PENDING ? s.size() : 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i < MAX_SEQUENCE) ++i;
+  if (i >= s.size()) return Match::need_more();
   auto f = static_cast<uint8_t>(s[i]);
-  if (f < 0x40 || f > 0x7E) return i;  // broken off by another byte: drop what came
-  size_t len = i + 1;
-  if (params_end != i || len > MAX_SEQUENCE) return len;  // intermediates, or garbage
-
-  std::string_view body = s.substr(2, params_end - 2);
-  std::vector<int> params;
-  if (!body.empty() && body[0] == '<') {  // SGR mouse: ESC [ < button ; x ; y M/m
-    if ((f == 'M' || f == 'm') && parse_params(body.substr(1), params) && params.size() == 3)
-      mouse(params[0], f == 'm', params[1], params[2], out);
-    return len;
-  }
-  if (!parse_params(body, params)) return len;  // other private forms
-  if (uint16_t code = body.empty() ? sequence_key(s.substr(0, len)) : 0) {
+  // Not SS3 after all: "ESC O" is Alt+O (then that byte); digits are dropped.
+  if (!in_range(s[i], 0x40, 0x7E)) return i == 2 ? Match::not_mine() : Match::used(i);
+  if (uint16_t code = i == 2 ? sequence_key(s.substr(0, i + 1)) : 0) {
     key(code, out);
-    return len;
+  } else {
+    int modifier = 1;
+    if (i > 2) std::from_chars(s.data() + 2, s.data() + i, modifier);
+    key(modified(final_key(static_cast<char>(f)), modifier), out);
+  }
+  return Match::used(i + 1);
+}
+
+// X10 mouse report: ESC [ M button column row, each a byte 32 above its value.
+Match InputDecoder::x10_mouse(std::string_view s, std::vector<InputEvent>& out) {
+  if (auto m = Match::unless_introduced(s, "\x1b[M")) return *m;
+  if (s.size() < 6) return Match::need_more();
+  mouse(static_cast<uint8_t>(s[3]) - 32, false, static_cast<uint8_t>(s[4]) - 32,
+        static_cast<uint8_t>(s[5]) - 32, out);
+  return Match::used(6);
+}
+
+// Linux console function keys: ESC [ [ letter.
+Match InputDecoder::console_key(std::string_view s, std::vector<InputEvent>& out) {
+  if (auto m = Match::unless_introduced(s, "\x1b[[")) return *m;
+  if (s.size() < 4) return Match::need_more();
+  key(sequence_key(s.substr(0, 4)), out);
+  return Match::used(4);
+}
+
+// SGR mouse report: ESC [ < button ; x ; y, then M (press, motion) or m (release).
+Match InputDecoder::sgr_mouse(std::string_view s, std::vector<InputEvent>& out) {
+  if (auto m = Match::unless_introduced(s, "\x1b[<")) return *m;
+  const ControlSequence csi = control_sequence(s);
+  std::vector<int> params;
+  if (csi.to_decode && (csi.final == 'M' || csi.final == 'm') &&
+      parse_params(csi.parameters.substr(1), params) && params.size() == 3)
+    mouse(params[0], csi.final == 'm', params[1], params[2], out);
+  return csi.match;
+}
+
+// Keys as control sequences: ESC [ [number] [; modifier] final.
+Match InputDecoder::csi_key(std::string_view s, std::vector<InputEvent>& out) {
+  if (auto m = Match::unless_introduced(s, "\x1b[")) return *m;
+  const ControlSequence csi = control_sequence(s);
+  std::vector<int> params;
+  if (!csi.to_decode || !parse_params(csi.parameters, params)) return csi.match;  // other private forms
+  if (uint16_t code = csi.parameters.empty() ? sequence_key(s.substr(0, csi.match.bytes)) : 0) {
+    key(code, out);
+    return csi.match;
   }
   int first = params.empty() ? 1 : params[0];
   int modifier = params.size() >= 2 ? params[1] : 1;
-  switch (f) {
+  switch (csi.final) {
     case '~': key(modified(tilde_key(first), modifier), out); break;
     case '^': key(modified(tilde_key(first), 5), out); break;  // rxvt: Ctrl
     case '@': key(modified(tilde_key(first), 6), out); break;  // rxvt: Ctrl+Shift
-    case 'Z': key(0x0F00, out); break;                         // Shift+Tab, any modifier
+    case 'Z': key(KEY_SHIFT_TAB, out); break;                  // any modifier
     default:
-      if (first == 1) key(modified(final_key(static_cast<char>(f)), modifier), out);
+      if (first == 1) key(modified(final_key(static_cast<char>(csi.final)), modifier), out);
       break;
   }
-  return len;
+  return csi.match;
 }
 
 // One mouse report: button_code as xterm numbers it (0 left, 1 middle,

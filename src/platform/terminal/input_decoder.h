@@ -14,6 +14,8 @@
 
 namespace pc::terminal {
 
+struct Match;  // what an escape-sequence family makes of some bytes
+
 // How long an unfinished escape sequence waits for its next byte.
 constexpr uint64_t ESC_TIMEOUT_US = 25'000;
 
@@ -36,6 +38,14 @@ class InputDecoder {
   // when s is the unfinished start of a token (only when !final).
   size_t decode(std::string_view s, bool final, std::vector<InputEvent>& out);
   size_t decode_escape(std::string_view s, bool final, std::vector<InputEvent>& out);
+  // One function per family of escape sequences, tried in turn on s (which
+  // starts with ESC and one byte more).
+  using Family = Match (InputDecoder::*)(std::string_view s, std::vector<InputEvent>& out);
+  Match ss3_key(std::string_view s, std::vector<InputEvent>& out);
+  Match x10_mouse(std::string_view s, std::vector<InputEvent>& out);
+  Match console_key(std::string_view s, std::vector<InputEvent>& out);
+  Match sgr_mouse(std::string_view s, std::vector<InputEvent>& out);
+  Match csi_key(std::string_view s, std::vector<InputEvent>& out);
   void mouse(int button_code, bool release, int x, int y, std::vector<InputEvent>& out);
 
   std::string pending_;
