@@ -152,21 +152,26 @@ Display::Display() = default;
 
 Display::~Display() { release(); }
 
-bool Display::take(bool mono, std::string& error) {
-  if (taken_) return true;
-  mono_ = mono;
+namespace {
 
-  // Curses needs the terminal's character set to draw the glyphs. A UTF-8
-  // locale (or none at all) becomes C.UTF-8, so that only the character set
-  // changes and character classes stay those the program expects; a legacy
-  // character set is kept, and glyphs it lacks show as '?'.
+// Curses needs the terminal's character set to draw the glyphs. A UTF-8
+// locale (or none at all) becomes C.UTF-8, so that only the character set
+// changes and character classes stay those the program expects; a legacy
+// character set is kept, and glyphs it lacks show as '?'. Returns the
+// LC_CTYPE it replaced.
+std::string use_terminal_charset() {
   const char* before = std::setlocale(LC_CTYPE, nullptr);
-  saved_locale_ = before ? before : "C";
+  std::string saved = before ? before : "C";
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   if (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0) {
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
   }
+  return saved;
+}
+
+// Fills GLYPH for the character set now in force.
+void build_glyphs() {
   for (int i = 0; i < 256; ++i) {
     wchar_t w = static_cast<wchar_t>(cp437::to_unicode(static_cast<uint8_t>(i)));
     char bytes[MB_LEN_MAX];
@@ -175,7 +180,59 @@ bool Display::take(bool mono, std::string& error) {
       w = L'?';
     GLYPH[i] = w;
   }
+}
 
+ColourDepth colour_depth(bool mono) {
+  if (mono || !has_colors() || start_color() != OK) return ColourDepth::NONE;
+  if (COLORS >= 16 && COLOR_PAIRS >= 257) return ColourDepth::SIXTEEN;
+  if (COLORS >= 8 && COLOR_PAIRS >= 64) return ColourDepth::EIGHT;
+  return ColourDepth::NONE;
+}
+
+// The curses attributes and colour pair of every attribute byte.
+void build_renditions(bool mono, ColourDepth depth) {
+  for (int a = 0; a < 256; ++a) {
+    CellStyle s = cell_style(static_cast<uint8_t>(a), mono, depth);
+    attr_t at = A_NORMAL;
+    if (s.bold) at |= A_BOLD;
+    if (s.underline) at |= A_UNDERLINE;
+    if (s.reverse) at |= A_REVERSE;
+    int pair = 0;
+    if (depth == ColourDepth::SIXTEEN) {
+      pair = 1 + ((a >> 4) & 0x0F) * 16 + (a & 0x0F);
+      init_extended_pair(pair, s.fg, s.bg);
+    } else if (depth == ColourDepth::EIGHT) {
+      // Pair 0 is grey on black already; the others follow from it.
+      pair = ((a >> 4) & 7) * 8 + ((a & 7) ^ 7);
+      if (pair != 0) init_pair(static_cast<short>(pair), s.fg, s.bg);
+    }
+    ATTRS[a] = at;
+    PAIRS[a] = pair;
+    INVISIBLE[a] = s.invisible;
+  }
+}
+
+}  // namespace
+
+bool Display::take(bool mono, std::string& error) {
+  if (taken_) return true;
+  mono_ = mono;
+  saved_locale_ = use_terminal_charset();
+  build_glyphs();
+  if (!open_terminal(error) || !start_curses(error)) return false;
+  set_curses_modes();
+  depth_ = colour_depth(mono_);
+  build_renditions(mono_, depth_);
+  read_cursor_styles();
+  arm_crash_reset();
+  clear_screen();
+  write_raw(MOUSE_ON);
+  taken_ = true;
+  valid_ = false;
+  return true;
+}
+
+bool Display::open_terminal(std::string& error) {
   out_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (out_fd_ < 0 && ::isatty(1)) out_fd_ = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
   if (out_fd_ < 0) {
@@ -184,7 +241,10 @@ bool Display::take(bool mono, std::string& error) {
   }
   in_fd_ = ::fcntl(out_fd_, F_DUPFD_CLOEXEC, 3);
   ::tcgetattr(out_fd_, &original_);
+  return true;
+}
 
+bool Display::start_curses(std::string& error) {
   capture::begin();
   FILE* out = ::fdopen(out_fd_, "w");
   FILE* in = ::fdopen(in_fd_, "r");
@@ -210,7 +270,10 @@ bool Display::take(bool mono, std::string& error) {
   out_file_ = out;
   in_file_ = in;
   set_term(sp);
+  return true;
+}
 
+void Display::set_curses_modes() {
   raw();
   noecho();
   nonl();
@@ -220,45 +283,23 @@ bool Display::take(bool mono, std::string& error) {
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   apply_modes();
+}
 
-  depth_ = ColourDepth::NONE;
-  if (!mono_ && has_colors() && start_color() == OK) {
-    if (COLORS >= 16 && COLOR_PAIRS >= 257) {
-      depth_ = ColourDepth::SIXTEEN;
-    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-      depth_ = ColourDepth::EIGHT;
-    }
-  }
-  for (int a = 0; a < 256; ++a) {
-    CellStyle s = cell_style(static_cast<uint8_t>(a), mono_, depth_);
-    attr_t at = A_NORMAL;
-    if (s.bold) at |= A_BOLD;
-    if (s.underline) at |= A_UNDERLINE;
-    if (s.reverse) at |= A_REVERSE;
-    int pair = 0;
-    if (depth_ == ColourDepth::SIXTEEN) {
-      pair = 1 + ((a >> 4) & 0x0F) * 16 + (a & 0x0F);
-      init_extended_pair(pair, s.fg, s.bg);
-    } else if (depth_ == ColourDepth::EIGHT) {
-      // Pair 0 is grey on black already; the others follow from it.
-      pair = ((a >> 4) & 7) * 8 + ((a & 7) ^ 7);
-      if (pair != 0) init_pair(static_cast<short>(pair), s.fg, s.bg);
-    }
-    ATTRS[a] = at;
-    PAIRS[a] = pair;
-    INVISIBLE[a] = s.invisible;
-  }
-
+void Display::read_cursor_styles() {
   cursor_style_ = capability("Ss");
   has_cursor_styles_ = !cursor_style_.empty();
   cursor_style_reset_ = has_cursor_styles_ ? capability("Se") : std::string();
   if (has_cursor_styles_ && cursor_style_reset_.empty()) cursor_style_reset_ = "\x1b[0 q";
+}
 
-  // What a crash writes to put everything back.
+// What a crash writes to put everything back.
+void Display::arm_crash_reset() {
   std::string reset = std::string(MOUSE_OFF) + cursor_style_reset_ + capability("sgr0") +
                       capability("cnorm") + capability("rmcup");
   signals::arm_restore(out_fd_, reset, original_);
+}
 
+void Display::clear_screen() {
   term_rows_ = LINES;
   term_columns_ = COLS;
   curs_set(0);
@@ -271,10 +312,6 @@ bool Display::take(bool mono, std::string& error) {
   // a few buffer-sized writes.
   endwin();
   doupdate();
-  write_raw(MOUSE_ON);
-  taken_ = true;
-  valid_ = false;
-  return true;
 }
 
 void Display::apply_modes() {

@@ -77,6 +77,13 @@ class Display {
   void place_cursor(const ScreenImage& image);
   void write_raw(const std::string& bytes);
   void apply_modes();
+  // The steps of take, in order.
+  bool open_terminal(std::string& error);  // the tty: /dev/tty, else stdout
+  bool start_curses(std::string& error);   // a curses screen on it (TERM, else a fallback type)
+  void set_curses_modes();                 // raw input, no echo, no translation
+  void read_cursor_styles();               // terminfo Ss / Se
+  void arm_crash_reset();                  // the string a crash writes to restore the terminal
+  void clear_screen();                     // an empty first frame, the cursor hidden
 
   bool taken_ = false;
   bool mono_ = false;
