@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 #include "support/rng.h"
 #include "shell/program.h"
 #include "base/settings.h"
@@ -146,7 +147,7 @@ bool on_main_screen(const Session& m) {
       {19, 7, "MIDI CHANNEL:"}, {21, 7, "LOG:"},
   };
   for (const auto& item : ITEMS) {
-    if (m.text(item.row, item.column, static_cast<int>(std::strlen(item.text))) != item.text) return false;
+    if (shot(m).text(item.row, item.column, static_cast<int>(std::strlen(item.text))) != item.text) return false;
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 #include "base/colour_scheme.h"
 #include "base/help_pages.h"
 #include "shell/program.h"
@@ -64,15 +65,15 @@ struct Viewer {
       }
       cursor_move(3, 7);
       cursor_set_shape(0x0607);
-      before = m.cells();
-      shape_before = m.cursor_shape();
-      row_before = m.cursor_row();
-      column_before = m.cursor_column();
+      before = shot(m).cells;
+      shape_before = shot(m).cursor_shape;
+      row_before = shot(m).cursor_row;
+      column_before = shot(m).cursor_column;
       show_help(page);
-      after = m.cells();
-      shape_after = m.cursor_shape();
-      row_after = m.cursor_row();
-      column_after = m.cursor_column();
+      after = shot(m).cells;
+      shape_after = shot(m).cursor_shape;
+      row_after = shot(m).cursor_row;
+      column_after = shot(m).cursor_column;
     });
   }
   void expect_put_back() {
@@ -90,9 +91,9 @@ TEST_F(HelpFixture, AnOptionPageAsItIsDrawn) {
   std::vector<uint8_t> cells;
   uint16_t shape = 0;
   m.script().call([&] {
-    for (int row = 6; row <= 17; ++row) rows.push_back(m.text(row, 13, 54));
-    cells = m.cells();
-    shape = m.cursor_shape();
+    for (int row = 6; row <= 17; ++row) rows.push_back(shot(m).text(row, 13, 54));
+    cells = shot(m).cells;
+    shape = shot(m).cursor_shape;
   });
   m.script().key(KEY_ESC);
   show(HELP_NOTES_RANGE);
@@ -129,11 +130,11 @@ TEST_F(HelpFixture, TheMainHelpPageInTextColours) {
   std::string title, first, last, prompt;
   uint8_t attr = 0;
   m.script().call([&] {
-    title = m.text(1, 31, 18);
-    first = m.text(3, 5, 10);
-    last = m.text(19, 5, 70);
-    prompt = m.text(21, 5, 17);
-    attr = m.attr_at(3, 5);
+    title = shot(m).text(1, 31, 18);
+    first = shot(m).text(3, 5, 10);
+    last = shot(m).text(19, 5, 70);
+    prompt = shot(m).text(21, 5, 17);
+    attr = shot(m).attr(3, 5);
   });
   m.script().key(KEY_ESC);
   show(HELP_MAIN_SCREEN);
@@ -160,7 +161,7 @@ TEST(HelpViewer, OnlyEscOrAClickOutsideTheListClosesIt) {
     Viewer v;
     Session& m = v.m;
     std::vector<bool> open;
-    auto look = [&] { open.push_back(m.text(1, 34, 11) == "╡About UDA╞"); };
+    auto look = [&] { open.push_back(shot(m).text(1, 34, 11) == "╡About UDA╞"); };
     // Keys, and clicks on a line and on the list's frame, leave the page up.
     m.script().call(look).key(KEY_ENTER).key(KEY_F1).text("q").key(KEY_DOWN).key(KEY_PGDN);
     m.script().click(10, 20).click(2, 6).call(look);
@@ -184,7 +185,7 @@ TEST(HelpColours, MonochromePages) {
     Session m(o);
     uint8_t attr = 0;
     const HelpPage& page = help_pages[c.page];
-    m.script().call([&] { attr = m.attr_at(page.top + 2, page.left + 2); }).key(KEY_ESC);
+    m.script().call([&] { attr = shot(m).attr(page.top + 2, page.left + 2); }).key(KEY_ESC);
     program_state_reset();
     m.run([&] {
       set_text_mode();

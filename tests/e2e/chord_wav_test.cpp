@@ -23,6 +23,7 @@
 #include "exercises/piano.h"
 #include "exercises/session.h"
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 #include "platform/machine.h"
 #include "platform/mpu401/mpu401.h"
 #include "platform/pc.h"
@@ -141,17 +142,17 @@ class Listener {
  private:
   void turn() {
     auto& s = m_.script();
-    if (m_.row_text(19).find("Press any key...") != std::string::npos) {
+    if (shot(m_).row(19).find("Press any key...") != std::string::npos) {
       s.key(KEY_SPACE);
       left_ = true;
       return;
     }
-    const std::string prompt = session::trim(m_.text(20, 3, 74));
+    const std::string prompt = trim(shot(m_).text(20, 3, 74));
     int index = -1;
     for (int i = 0; i < 3; ++i) {
       if (prompt == CHORD_PROMPTS[i]) index = i;
     }
-    ASSERT_GE(index, 0) << "no chord prompt at this turn:\n" << m_.screen_text();
+    ASSERT_GE(index, 0) << "no chord prompt at this turn:\n" << shot(m_).all();
     std::vector<int> ons;
     for (const auto& msg : sent_) {
       if (msg.size == 3 && (msg.bytes[0] & 0xF0) == 0x90) ons.push_back(msg.bytes[1] - KEY_NOTE_OFFSET);

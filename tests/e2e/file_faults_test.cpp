@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 #include "platform/pc.h"
 #include "shell/program.h"
 #include "base/settings.h"
@@ -107,7 +108,7 @@ std::string trim(std::string s) {
 }
 
 bool critical_dialog_shows(const Session& m) {
-  const std::string row = m.row_text(14);
+  const std::string row = shot(m).row(14);
   return row.find("≡ RETRY ≡") != std::string::npos && row.find("≡ CANCEL ≡") != std::string::npos;
 }
 
@@ -123,7 +124,7 @@ Outcome run_case(Session& m, const Case& c) {
   int stuck = 0;
   std::function<void()> drive = [&] {
     if (++stuck > 60) {
-      out.failure = "no way out of this screen:\n" + m.screen_text();
+      out.failure = "no way out of this screen:\n" + shot(m).all();
       m.script().call([] { pc::exit(99); });
       return;
     }
@@ -133,11 +134,11 @@ Outcome run_case(Session& m, const Case& c) {
         if (f.after_start) m.fault(f.file, f.op, f.kind, f.times);
     }
     if (critical_dialog_shows(m)) {
-      out.critical.push_back(trim(m.text(11, 22, 36)));
+      out.critical.push_back(trim(shot(m).text(11, 22, 36)));
       m.script().key(c.answer).call(drive);
       return;
     }
-    const std::string screen = m.screen_text();
+    const std::string screen = shot(m).all();
     for (const char* text : LOG_MESSAGES) {
       if (screen.find(text) != std::string::npos) {
         out.messages.push_back(text);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 #include "shell/program.h"
 #include "tui/input.h"
 
@@ -122,7 +123,7 @@ TEST(Session, ALogThatCannotBeOpenedAtStartIsSwitchedOffAndStaysOff) {
   std::copy(name.begin(), name.end(), settings.begin() + 12);
   m.write_file("UDA.INI", settings);
   std::string message;
-  m.script().call([&] { message = m.text(8, 28, 23); }).key(KEY_ENTER).key(KEY_ESC);
+  m.script().call([&] { message = shot(m).text(8, 28, 23); }).key(KEY_ENTER).key(KEY_ESC);
   EXPECT_EQ(run_program(m), 0);
   EXPECT_EQ(message, "Unable to open LOG file");
   settings[9] = 0x01;

@@ -23,6 +23,7 @@
 
 #include "log/log.h"
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 #include "platform/pc.h"
 #include "support/rng.h"
 #include "shell/program.h"
@@ -236,7 +237,7 @@ const std::vector<uint8_t>& main_screen_chars() {
     std::vector<uint8_t> c;
     Session m;
     m.script().call([&] {
-      const std::vector<uint8_t> cells = m.cells();
+      const std::vector<uint8_t> cells = shot(m).cells;
       for (size_t i = 0; i < cells.size(); i += 2) c.push_back(cells[i]);
     });
     m.script().key(KEY_ESC);
@@ -252,7 +253,7 @@ const std::vector<uint8_t>& main_screen_chars() {
 // the status values (rows 19 and 21) as at start.
 bool on_main_screen(const Session& m) {
   const std::vector<uint8_t>& want = main_screen_chars();
-  const std::vector<uint8_t> cells = m.cells();
+  const std::vector<uint8_t> cells = shot(m).cells;
   for (int row = 0; row < 25; ++row) {
     if (row == 19 || row == 21) continue;
     for (int column = 0; column < 80; ++column) {
@@ -308,7 +309,7 @@ class Watchdog {
         // The program is stuck inside its own loop: its state holds still.
         std::fprintf(stderr, "storm: no input asked for in a minute: chunk %d, step %d; the last steps:\n%s",
                      chunk_, step_, log_.text().c_str());
-        if (m_ != nullptr) std::fprintf(stderr, "the screen:\n%s\n", m_->screen_text().c_str());
+        if (m_ != nullptr) std::fprintf(stderr, "the screen:\n%s\n", Shot::of(*m_).all().c_str());
         std::abort();
       }
     }
@@ -361,7 +362,7 @@ class Storm {
     failed_ = true;
     ADD_FAILURE() << "chunk " << chunk_ << ", program run " << runs_ << ", step " << step_ << ": " << what
                   << "\nthe last steps:\n" << log_.text() << "the screen:\n"
-                  << (m_ ? m_->screen_text() : std::string());
+                  << (m_ ? Shot::of(*m_).all() : std::string());
   }
 
   // Checks made while the program waits for its next input.
@@ -537,9 +538,9 @@ TEST(StormFindings, ButtonHeldOutsideEveryFieldOfAFormWaitsForItsRelease) {
   Watchdog dog(chunk, step, log, shown);
   std::string before, during, after;
   m.script().key(KEY_F8).key(KEY_SHIFT_TAB);  // the focus on the last button, HELP
-  m.script().call([&] { before = m.screen_text(); });
-  m.script().press(2, 5).call([&] { during = m.screen_text(); ++progress; });
-  m.script().release(2, 5).call([&] { after = m.screen_text(); });
+  m.script().call([&] { before = shot(m).all(); });
+  m.script().press(2, 5).call([&] { during = shot(m).all(); ++progress; });
+  m.script().release(2, 5).call([&] { after = shot(m).all(); });
   m.script().key(KEY_ESC).key(KEY_ESC);
   program_state_reset();
   const std::string path = m.program_path();

@@ -248,18 +248,18 @@ TEST(Chords, NoTypeTaggedIsRefusedWithAMessage) {
     User user(m, Kind::CHORD, 3);
     user.then(Act::MESSAGE);
     std::vector<uint8_t> before;
-    session::run(
+    const Shot end = session::run(
         m, user,
         [&] {
           for (SettingsField f : u.fields) settings_set(f, 0);
           screen_write_text(0x17, 12, 10, "the main screen");
-          before = m.cells();
+          before = shot(m).cells;
         },
         u.run);
     ASSERT_EQ(user.turns().size(), 1u);
     EXPECT_EQ(user.turns()[0].retry_text, "At least one type of chord|must be tagged!");
     EXPECT_TRUE(m.midi().empty());
-    EXPECT_EQ(m.cells(), before) << "nothing drawn: no exercise screen, no score screen";
+    EXPECT_EQ(end.cells, before) << "nothing drawn: no exercise screen, no score screen";
   }
 }
 

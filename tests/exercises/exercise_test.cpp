@@ -240,7 +240,7 @@ TEST(Clock, FirstShownEighteenTicksAfterTheStartReadingOneSecond) {
   });
   // 18 ticks of 18.2065 a second: 0.989 s.
   EXPECT_EQ(seen, (std::vector<std::string>{"        ", "00:00:01", "00:00:02"}));
-  EXPECT_EQ(m.attr_at(SCORE_ROW, CLOCK_COLUMN), 0x03);
+  EXPECT_EQ(shot(m).attr(SCORE_ROW, CLOCK_COLUMN), 0x03);
   EXPECT_EQ(elapsed_clock().seconds, 2);
 }
 
@@ -255,18 +255,18 @@ TEST(Clock, HoursBeyondTenAndAHundred) {
       for (long i = 0; i < seconds * TICKS_PER_SECOND; ++i) clock_tick();
     };
     tick_seconds(10L * 3600);
-    seen.push_back(m.text(SCORE_ROW, CLOCK_COLUMN - 1, 10));
+    seen.push_back(shot(m).text(SCORE_ROW, CLOCK_COLUMN - 1, 10));
     tick_seconds(90L * 3600 - 1);
-    seen.push_back(m.text(SCORE_ROW, CLOCK_COLUMN - 1, 10));
+    seen.push_back(shot(m).text(SCORE_ROW, CLOCK_COLUMN - 1, 10));
     tick_seconds(1);
-    seen.push_back(m.text(SCORE_ROW, CLOCK_COLUMN - 1, 10));
+    seen.push_back(shot(m).text(SCORE_ROW, CLOCK_COLUMN - 1, 10));
     tick_seconds(3600 + 61);
-    seen.push_back(m.text(SCORE_ROW, CLOCK_COLUMN - 1, 10));
+    seen.push_back(shot(m).text(SCORE_ROW, CLOCK_COLUMN - 1, 10));
   });
   // From 100 hours the hours take three digits and start in the blank after
   // the label; the cell after the clock stays blank.
   EXPECT_EQ(seen, (std::vector<std::string>{" 10:00:00 ", " 99:59:59 ", "100:00:00 ", "101:01:01 "}));
-  EXPECT_EQ(m.text(SCORE_ROW, 54, 13), "Elapsed Time:");
+  EXPECT_EQ(shot(m).text(SCORE_ROW, 54, 13), "Elapsed Time:");
   EXPECT_EQ(elapsed_clock().hours, 101);
   EXPECT_EQ(video_state()->mouse_present, 1) << "the tick routine puts the mouse flag back";
 }

@@ -201,8 +201,8 @@ TEST(Melodic, ScreenLayoutWhileRunning) {
   std::vector<std::string> rows;
   std::vector<uint8_t> attrs;
   user.on_turn = [&](const Turn&) {
-    for (int r = 17; r <= 21; ++r) rows.push_back(m.row_text(r));
-    for (int c = 0; c < 80; ++c) attrs.push_back(m.attr_at(19, c));
+    for (int r = 17; r <= 21; ++r) rows.push_back(shot(m).row(r));
+    for (int c = 0; c < 80; ++c) attrs.push_back(shot(m).attr(19, c));
   };
   user.then({Act::ESC, Act::ANY_KEY});
   session::run(
@@ -215,7 +215,7 @@ TEST(Melodic, ScreenLayoutWhileRunning) {
   labels.replace(54, 13, "Elapsed Time:");
   labels.replace(68, 8, "00:00:01");  // the reference note has sounded for a second
   EXPECT_EQ(rows[2].substr(2, 76), labels.substr(2, 76));
-  EXPECT_EQ(session::trim(rows[3]), SECOND_PROMPT);
+  EXPECT_EQ(trim(rows[3]), SECOND_PROMPT);
   EXPECT_EQ(rows[4].substr(14, 16), "SPACE BAR Repeat");
   EXPECT_EQ(attrs[4], 0x03);
   EXPECT_EQ(attrs[3], 0x03) << "rows 19-21 from column 3 are cleared in the text colour";

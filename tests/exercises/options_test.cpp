@@ -41,7 +41,7 @@ struct Opening {
   int16_t result = -1;
 
   void capture() {
-    m.script().call([this] { shots.push_back(m.screen_text()); });
+    m.script().call([this] { shots.push_back(shot(m).all()); });
   }
   // TABs that move the focus from OK to field index.
   void focus(const Screen& s, int index) {
@@ -55,10 +55,10 @@ struct Opening {
                           "..main screen......................................................................");
       }
       set();
-      before = m.cells();
+      before = shot(m).cells;
       settings_before = settings;
       result = s.edit();
-      after = m.cells();
+      after = shot(m).cells;
       settings_after = settings;
     });
   }
@@ -429,8 +429,8 @@ TEST(Options, Layouts) {
     std::vector<std::string> rows;
     std::vector<uint8_t> cells;
     x.m.script().call([&] {
-      for (int r = 0; r < 25; ++r) rows.push_back(x.m.row_text(r));
-      cells = x.m.cells();
+      for (int r = 0; r < 25; ++r) rows.push_back(shot(x.m).row(r));
+      cells = shot(x.m).cells;
     });
     x.m.script().key(KEY_ESC);
     x.run(*l.screen);

@@ -13,41 +13,42 @@ namespace {
 using pc::headless::Session;
 using pc::headless::Options;
 using session::prepare;
-using session::trim;
 
 const std::string UPPER = "███▌  ▐██   ██▌  ▐██▐██▌  ▐██   ███▐██▌  ▐██   ██▌  ▐██▐██▌  ▐██   ███▐███";
 const std::string LOWER = "█████▐████▌████▌████▐████▐████▐████▐████▐████▌████▌████▐████▐████▐████▐███";
 
 TEST(Piano, KeyboardPictureAndFrame) {
   Session m;
+  Shot shown;
   m.run([&] {
     prepare();
     screen_clear_area(0x1F, 0, 0, 24, 79);
     draw_keyboard();
+    shown = shot(m);
   });
-  EXPECT_EQ(m.text(4, 2, 1), "┌");
-  EXPECT_EQ(m.text(4, 77, 1), "┐");
-  EXPECT_EQ(m.text(16, 2, 1), "└");
-  EXPECT_EQ(m.text(16, 77, 1), "┘");
+  EXPECT_EQ(shown.text(4, 2, 1), "┌");
+  EXPECT_EQ(shown.text(4, 77, 1), "┐");
+  EXPECT_EQ(shown.text(16, 2, 1), "└");
+  EXPECT_EQ(shown.text(16, 77, 1), "┘");
   std::string line;
   for (int i = 0; i < 74; ++i) line += "─";
-  EXPECT_EQ(m.text(4, 3, 74), line);
-  EXPECT_EQ(m.text(16, 3, 74), line);
+  EXPECT_EQ(shown.text(4, 3, 74), line);
+  EXPECT_EQ(shown.text(16, 3, 74), line);
   for (int row = 5; row <= 15; ++row) {
-    EXPECT_EQ(m.text(row, 3, 74), row <= 11 ? UPPER : LOWER) << "row " << row;
-    EXPECT_EQ(m.text(row, 2, 1), "│");
-    EXPECT_EQ(m.text(row, 77, 1), "│");
+    EXPECT_EQ(shown.text(row, 3, 74), row <= 11 ? UPPER : LOWER) << "row " << row;
+    EXPECT_EQ(shown.text(row, 2, 1), "│");
+    EXPECT_EQ(shown.text(row, 77, 1), "│");
   }
   for (int row = 4; row <= 16; ++row) {
     for (int column = 2; column <= 77; ++column) {
-      ASSERT_EQ(m.attr_at(row, column), 0x07) << row << "," << column;
+      ASSERT_EQ(shown.attr(row, column), 0x07) << row << "," << column;
     }
   }
   // Outside the frame nothing was touched.
-  EXPECT_EQ(m.attr_at(3, 2), 0x1F);
-  EXPECT_EQ(m.attr_at(17, 40), 0x1F);
-  EXPECT_EQ(m.attr_at(10, 1), 0x1F);
-  EXPECT_EQ(m.attr_at(10, 78), 0x1F);
+  EXPECT_EQ(shown.attr(3, 2), 0x1F);
+  EXPECT_EQ(shown.attr(17, 40), 0x1F);
+  EXPECT_EQ(shown.attr(10, 1), 0x1F);
+  EXPECT_EQ(shown.attr(10, 78), 0x1F);
 }
 
 // Marker cells by key: row, column, attribute.
@@ -68,12 +69,12 @@ TEST(Piano, MarkersSitOnTheirKeys) {
   m.run([&] {
     prepare();
     draw_keyboard();
-    before = m.cells();
+    before = shot(m).cells;
     for (const Marker& k : MARKERS) mark_key(k.key);
-    marked = m.cells();
+    marked = shot(m).cells;
     for (const Marker& k : MARKERS) unmark_key(k.key);
     unmark_key(0);  // no key: nothing
-    unmarked = m.cells();
+    unmarked = shot(m).cells;
   });
   auto cell = [](const std::vector<uint8_t>& cells, int row, int column, int byte) {
     return cells[static_cast<size_t>((row * 80 + column) * 2 + byte)];
@@ -147,20 +148,14 @@ TEST(Piano, ClicksChooseTheKeyUnderThePress) {
 struct Entry : ::testing::Test {
   Session m;
   explicit Entry(Options o = {}) : m(o) {}
-  std::vector<std::vector<uint8_t>> shots;
-  // A script step that keeps the cells as they are now.
-  void shot() {
-    m.script().call([this] { shots.push_back(m.cells()); });
-  }
-  uint8_t ch(size_t shot, int row, int column) const {
-    return shots[shot][static_cast<size_t>((row * 80 + column) * 2)];
-  }
-  uint8_t at(size_t shot, int row, int column) const {
-    return shots[shot][static_cast<size_t>((row * 80 + column) * 2 + 1)];
+  std::vector<Shot> shots;
+  // A script step that keeps what the screen shows now.
+  void keep() {
+    m.script().call([this] { shots.push_back(shot(m)); });
   }
   bool marked(size_t shot, int key) const {
     const KeyGeometry& g = key_geometry[key];
-    return ch(shot, g.marker_row, g.marker_column) == NOTE_SIGN;
+    return shots[shot].ch(g.marker_row, g.marker_column) == NOTE_SIGN;
   }
   int marks(size_t shot) const {
     int n = 0;
@@ -172,37 +167,35 @@ struct Entry : ::testing::Test {
 TEST_F(Entry, WithNoStartKeyEnterAndLeftWaitForTheFirstRight) {
   auto& s = m.script();
   s.key(KEY_ENTER).key(KEY_LEFT);
-  shot();  // 0: nothing marked yet
+  keep();  // 0: nothing marked yet
   s.key(KEY_RIGHT);
-  shot();  // 1: key 1
+  keep();  // 1: key 1
   s.key(KEY_LEFT);
-  shot();  // 2: still key 1
+  keep();  // 2: still key 1
   s.key(KEY_ENTER);
   Answer result = Answer::NONE;
-  std::vector<uint8_t> after;
   m.run([&] {
     prepare();
     draw_keyboard();
     result = ask_note(1, 0, 7);
-    after = m.cells();
+    shots.push_back(shot(m));
   });
   EXPECT_EQ(result, Answer::RIGHT);
   EXPECT_EQ(marks(0), 0);
   EXPECT_TRUE(marked(1, 1));
   EXPECT_EQ(marks(1), 1);
   EXPECT_TRUE(marked(2, 1));
-  shots.push_back(after);
   EXPECT_EQ(marks(3), 0) << "the moving sign goes away when a key is chosen";
 }
 
 TEST_F(Entry, CursorStopsAtTheEndsAndPassesTheStartKeyWithoutErasingIt) {
   auto& s = m.script();
   for (int i = 0; i < 4; ++i) s.key(KEY_RIGHT);
-  shot();  // 0: three RIGHTs reach 25, the fourth does nothing
+  keep();  // 0: three RIGHTs reach 25, the fourth does nothing
   s.key(KEY_RIGHT);
-  shot();  // 1: still on 25
+  keep();  // 1: still on 25
   for (int i = 0; i < 5; ++i) s.key(KEY_LEFT);
-  shot();  // 2: on 20, having passed 22
+  keep();  // 2: on 20, having passed 22
   s.key(KEY_ENTER);
   Answer result = Answer::NONE;
   bool start_kept = false;
@@ -212,7 +205,7 @@ TEST_F(Entry, CursorStopsAtTheEndsAndPassesTheStartKeyWithoutErasingIt) {
     mark_key(22);
     result = ask_note(20, 22, 8);
     const KeyGeometry& g = key_geometry[22];
-    start_kept = m.char_at(g.marker_row, g.marker_column) == NOTE_SIGN;
+    start_kept = shot(m).ch(g.marker_row, g.marker_column) == NOTE_SIGN;
   });
   EXPECT_EQ(result, Answer::RIGHT);
   EXPECT_TRUE(marked(0, 25));
@@ -231,7 +224,7 @@ TEST_F(Entry, CursorStopsAtTheEndsAndPassesTheStartKeyWithoutErasingIt) {
 TEST_F(Entry, LeftStopsAtTheLowestKey) {
   auto& s = m.script();
   for (int i = 0; i < 4; ++i) s.key(KEY_LEFT);
-  shot();
+  keep();
   s.key(KEY_ENTER);
   Answer result = Answer::NONE;
   m.run([&] {
@@ -256,14 +249,14 @@ TEST_F(Entry, EnterOnTheStartKeyTakesItsSignAway) {
     mark_key(9);
     result = ask_note(9, 9, 8);
     const KeyGeometry& g = key_geometry[9];
-    shown = m.char_at(g.marker_row, g.marker_column) == NOTE_SIGN;
+    shown = shot(m).ch(g.marker_row, g.marker_column) == NOTE_SIGN;
   });
   EXPECT_EQ(result, Answer::RIGHT);
   EXPECT_FALSE(shown);
 }
 
 TEST_F(Entry, PromptSpotsAndTheirClearing) {
-  shot();  // 0: while waiting
+  keep();  // 0: while waiting
   m.script().key(KEY_RIGHT).key(KEY_ENTER);
   m.run([&] {
     prepare();
@@ -271,25 +264,24 @@ TEST_F(Entry, PromptSpotsAndTheirClearing) {
     screen_write_text(colour_scheme.text_attr, 21, 70, "xxxx");
     draw_keyboard();
     ask_note(2, 0, 3);
+    shots.push_back(shot(m));
   });
   const std::string prompt = answer_prompts[3];
   const int column = (80 - static_cast<int>(prompt.size())) / 2;
-  std::string row20, row21;
-  for (int c = 0; c < 80; ++c) row20 += static_cast<char>(ch(0, 20, c));
-  for (int c = 0; c < 80; ++c) row21 += static_cast<char>(ch(0, 21, c));
-  EXPECT_EQ(row20.substr(static_cast<size_t>(column), prompt.size()), prompt);
-  EXPECT_EQ(trim(row20.substr(3, 74)), prompt) << "the old text is cleared";
-  EXPECT_EQ(at(0, 20, column), 0x0B) << "bright text colour";
-  EXPECT_EQ(row21.substr(14, 16), "SPACE BAR Repeat");
-  EXPECT_EQ(row21.substr(36, 8), "F1  Help");
-  EXPECT_EQ(row21.substr(51, 13), "ESC MAIN MENU");
-  EXPECT_EQ(row21.substr(70, 4), "    ");
-  EXPECT_EQ(at(0, 21, 14), 0x03);
-  EXPECT_EQ(at(0, 21, 51), 0x03);
+  const Shot& asked = shots[0];
+  EXPECT_EQ(asked.text(20, column, static_cast<int>(prompt.size())), prompt);
+  EXPECT_EQ(trim(asked.text(20, 3, 74)), prompt) << "the old text is cleared";
+  EXPECT_EQ(asked.attr(20, column), 0x0B) << "bright text colour";
+  EXPECT_EQ(asked.text(21, 14, 16), "SPACE BAR Repeat");
+  EXPECT_EQ(asked.text(21, 36, 8), "F1  Help");
+  EXPECT_EQ(asked.text(21, 51, 13), "ESC MAIN MENU");
+  EXPECT_EQ(asked.text(21, 70, 4), "    ");
+  EXPECT_EQ(shots[0].attr(21, 14), 0x03);
+  EXPECT_EQ(shots[0].attr(21, 51), 0x03);
   // A chosen key clears both rows.
-  EXPECT_EQ(trim(m.row_text(20).substr(3)), "");
-  EXPECT_EQ(m.text(21, 3, 74), std::string(74, ' '));
-  EXPECT_EQ(m.attr_at(20, 40), 0x03);
+  EXPECT_EQ(trim(shots[1].text(20, 3, 77)), "");
+  EXPECT_EQ(shots[1].text(21, 3, 74), std::string(74, ' '));
+  EXPECT_EQ(shots[1].attr(20, 40), 0x03);
 }
 
 // Key or click -> answer, and what the spot looks like afterwards.
@@ -316,24 +308,23 @@ TEST_F(Entry, RepeatHelpAndEscapeByKeyAndByClick) {
     }
   }
   std::vector<Answer> answers;
-  std::vector<std::vector<uint8_t>> after;
+  std::vector<Shot> after;
   m.run([&] {
     prepare();
     draw_keyboard();
     for (size_t i = 0; i < std::size(requests); ++i) {
       answers.push_back(ask_note(5, 0, 7));
-      after.push_back(m.cells());
+      after.push_back(shot(m));
     }
   });
   for (size_t i = 0; i < std::size(requests); ++i) {
     const Request& r = requests[i];
     SCOPED_TRACE("request " + std::to_string(i));
     EXPECT_EQ(answers[i], r.answer);
-    auto at_ = [&](int row, int column) { return after[i][static_cast<size_t>((row * 80 + column) * 2 + 1)]; };
     // The prompt stays; a clicked spot shows in the highlight colour.
-    EXPECT_EQ(after[i][static_cast<size_t>((20 * 80 + 18) * 2)], 'U');
+    EXPECT_EQ(after[i].ch(20, 18), 'U');
     const int spot_column = r.answer == Answer::REPEAT ? 14 : r.answer == Answer::HELP ? 36 : 51;
-    EXPECT_EQ(at_(21, spot_column), r.click ? 0x0B : 0x03);
+    EXPECT_EQ(after[i].attr(21, spot_column), r.click ? 0x0B : 0x03);
   }
 }
 
@@ -348,7 +339,7 @@ TEST_F(Entry, SpaceTakesTheMovingSignAway) {
     signs = 0;
     for (int k = 1; k <= 25; ++k) {
       const KeyGeometry& g = key_geometry[k];
-      signs += m.char_at(g.marker_row, g.marker_column) == NOTE_SIGN;
+      signs += shot(m).ch(g.marker_row, g.marker_column) == NOTE_SIGN;
     }
   });
   EXPECT_EQ(result, Answer::REPEAT);
@@ -360,22 +351,20 @@ TEST_F(Entry, AClickOnAKeyLeavesTheSignWhereItWas) {
   // and keeps the start key's; a second entry's click on its own start key
   // leaves that sign.
   m.script().key(KEY_RIGHT).click(13, 45).click(10, 33);
-  std::vector<uint8_t> first, second;
   Answer a = Answer::NONE, b = Answer::NONE;
   m.run([&] {
     prepare();
     draw_keyboard();
     mark_key(10);
     a = ask_note(15, 10, 8);
-    first = m.cells();
+    shots.push_back(shot(m));
     unmark_key(10);
     mark_key(11);
     b = ask_note(12, 11, 8);
-    second = m.cells();
+    shots.push_back(shot(m));
   });
   EXPECT_EQ(a, Answer::RIGHT);
   EXPECT_EQ(b, Answer::WRONG);
-  shots = {first, second};
   EXPECT_TRUE(marked(0, 10));
   EXPECT_FALSE(marked(0, 11));
   EXPECT_FALSE(marked(0, 15)) << "a click does not move the sign to the key";
@@ -388,22 +377,21 @@ TEST_F(Entry, OtherKeysAreIgnored) {
   // is negative as a 16-bit number all leave the entry waiting.
   const uint16_t others[] = {0x1E61, 0x3C00, 0x4400, 0x0005, 0x0019, 0x4800, 0x5000, 0x0F09, 0x0E08, 0x8500, 0x8600};
   for (uint16_t k : others) m.script().key(k);
-  shot();
+  keep();
   m.script().key(KEY_RIGHT).key(KEY_RIGHT).key(KEY_PAD_ENTER);
   Answer result = Answer::NONE;
-  std::vector<uint8_t> start;
+  Shot start;
   m.run([&] {
     prepare();
     draw_keyboard();
-    start = m.cells();
+    start = shot(m);
     result = ask_note(2, 0, 7);
   });
   EXPECT_EQ(result, Answer::RIGHT) << "keypad ENTER chooses like ENTER";
   // Apart from the prompt rows, nothing changed while those keys came.
   for (int row = 0; row < 20; ++row) {
     for (int column = 0; column < 80; ++column) {
-      const size_t i = static_cast<size_t>((row * 80 + column) * 2);
-      ASSERT_EQ(shots[0][i], start[i]) << row << "," << column;
+      ASSERT_EQ(shots[0].ch(row, column), start.ch(row, column)) << row << "," << column;
     }
   }
 }
@@ -413,20 +401,21 @@ struct MonoEntry : Entry {
 };
 
 TEST_F(MonoEntry, PromptIsBrightWhiteAndTheKeyboardStaysGrey) {
-  shot();
+  keep();
   m.script().click(21, 55);
   m.run([&] {
     prepare();
     draw_keyboard();
     mark_key(1);
     ask_note(5, 1, 8);
+    shots.push_back(shot(m));
   });
   const int column = (80 - static_cast<int>(std::string(answer_prompts[8]).size())) / 2;
-  EXPECT_EQ(at(0, 20, column), 0x0F);
-  EXPECT_EQ(at(0, 21, 14), 0x07);
-  EXPECT_EQ(at(0, 13, 5), 0x70);
-  EXPECT_EQ(at(0, 8, 40), 0x07);
-  EXPECT_EQ(m.attr_at(21, 51), 0x0F) << "the clicked spot in the highlight colour";
+  EXPECT_EQ(shots[0].attr(20, column), 0x0F);
+  EXPECT_EQ(shots[0].attr(21, 14), 0x07);
+  EXPECT_EQ(shots[0].attr(13, 5), 0x70);
+  EXPECT_EQ(shots[0].attr(8, 40), 0x07);
+  EXPECT_EQ(shots[1].attr(21, 51), 0x0F) << "the clicked spot in the highlight colour";
 }
 
 }  // namespace

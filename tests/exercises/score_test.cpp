@@ -16,7 +16,6 @@ namespace {
 using pc::headless::Session;
 using pc::headless::Options;
 using session::prepare;
-using session::trim;
 
 // Shows the score screen, reads it, and closes it with a key.
 struct Score : ::testing::Test {
@@ -26,8 +25,8 @@ struct Score : ::testing::Test {
   std::vector<uint8_t> cells;
   void show(const std::function<void()>& set) {
     m.script().call([this] {
-      for (int r = 0; r < 25; ++r) rows.push_back(m.row_text(r));
-      cells = m.cells();
+      for (int r = 0; r < 25; ++r) rows.push_back(shot(m).row(r));
+      cells = shot(m).cells;
     });
     m.script().key(0x1E61);
     m.run([&] {

@@ -18,6 +18,7 @@
 #include "midi/mpu.h"
 #include "platform/headless/headless.h"
 #include "platform/load_state.h"
+#include "support/shot.h"
 #include "base/app_messages.h"
 #include "base/colour_scheme.h"
 #include "base/settings.h"
@@ -47,12 +48,6 @@ inline void prepare() {
   set_text_mode();
   cursor_hide();
   mouse_start(1);
-}
-
-inline std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
 // A note-on or note-off of the capture, as a key of the piano.
@@ -214,9 +209,6 @@ class User {
     }
   }
 
-  bool dialog_up() const { return m_.row_text(12).find(CP437_YES) != std::string::npos; }
-  bool help_up() const { return m_.screen_text().find("Press ESC to EXIT") != std::string::npos; }
-  bool score_up() const { return m_.row_text(19).find("Press any key...") != std::string::npos; }
 
   // Arrow keys from the cursor's start to target, then ENTER.
   void keys_to(int from, int target) {
@@ -244,6 +236,7 @@ class User {
     acts_.pop_front();
     auto& s = m_.script();
     Turn t;
+    const Shot seen = shot(m_);
     t.act = act;
     t.time_us = m_.now_us();
     switch (act) {
@@ -251,40 +244,40 @@ class User {
       case Act::NO:
       case Act::YES_CLICK:
       case Act::NO_CLICK:
-        EXPECT_TRUE(dialog_up()) << "no retry dialog at this turn:\n" << m_.screen_text();
-        t.retry_text = trim(m_.text(8, 30, 21)) + "|" + trim(m_.text(10, 30, 21));
+        EXPECT_NE(seen.row(12).find("YES"), std::string::npos) << "no retry dialog at this turn:\n" << seen.all();
+        t.retry_text = trim(seen.text(8, 30, 21)) + "|" + trim(seen.text(10, 30, 21));
         if (act == Act::YES) s.key(0x1579);
         if (act == Act::NO) s.key(0x316E);
         if (act == Act::YES_CLICK) s.click(12, 32);
         if (act == Act::NO_CLICK) s.click(12, 43);
         break;
       case Act::CLOSE_HELP:
-        EXPECT_TRUE(help_up()) << "no help window at this turn:\n" << m_.screen_text();
+        EXPECT_TRUE(seen.shows("Press ESC to EXIT")) << "no help window at this turn:\n" << seen.all();
         s.key(KEY_ESC);
         break;
       case Act::KEY:
         s.key(key);
         break;
       case Act::MESSAGE:
-        EXPECT_NE(m_.screen_text().find("Press any key to continue..."), std::string::npos)
-            << "no message box at this turn:\n" << m_.screen_text();
-        t.retry_text = trim(m_.text(7, 20, 40)) + "|" + trim(m_.text(9, 20, 40));
+        EXPECT_TRUE(seen.shows("Press any key to continue...")) << "no message box at this turn:\n" << seen.all();
+        t.retry_text = trim(seen.text(7, 20, 40)) + "|" + trim(seen.text(9, 20, 40));
         s.key(KEY_SPACE);
         break;
       case Act::ANY_KEY:
-        EXPECT_TRUE(score_up()) << "no score screen at this turn:\n" << m_.screen_text();
+        EXPECT_NE(seen.row(19).find("Press any key..."), std::string::npos)
+            << "no score screen at this turn:\n" << seen.all();
         s.key(KEY_SPACE);
         break;
       default: {
-        t.prompt = trim(m_.text(20, 3, 74));
+        t.prompt = trim(seen.text(20, 3, 74));
         const int prompt = prompt_index_of(t.prompt);
-        EXPECT_GE(prompt, 0) << "no note prompt at this turn:\n" << m_.screen_text();
+        EXPECT_GE(prompt, 0) << "no note prompt at this turn:\n" << seen.all();
         question(prompt, t.correct, t.start, t.question);
-        t.score = m_.text(SCORE_ROW, SCORE_COLUMN, SCORE_WIDTH);
-        t.average = m_.text(SCORE_ROW, RETRY_COLUMN, RETRY_WIDTH);
+        t.score = seen.text(SCORE_ROW, SCORE_COLUMN, SCORE_WIDTH);
+        t.average = seen.text(SCORE_ROW, RETRY_COLUMN, RETRY_WIDTH);
         for (int k = LOWEST_KEY; k <= HIGHEST_KEY; ++k) {
           const KeyGeometry& g = key_geometry[k];
-          if (m_.char_at(g.marker_row, g.marker_column) == NOTE_SIGN) t.marked.push_back(k);
+          if (seen.ch(g.marker_row, g.marker_column) == NOTE_SIGN) t.marked.push_back(k);
         }
         if (on_turn) on_turn(t);
         switch (act) {
@@ -306,8 +299,6 @@ class User {
     s.call([this] { turn(); });
   }
 
-  static constexpr const char* CP437_YES = "YES";
-
   Session& m_;
   Kind kind_;
   int size_;
@@ -316,15 +307,18 @@ class User {
 };
 
 // Runs an exercise on m with the settings that set() makes, the user
-// answering as scripted.
-inline void run(Session& m, User& user, const std::function<void()>& set, void (*exercise)()) {
+// answering as scripted; returns what the screen showed when it ended.
+inline Shot run(Session& m, User& user, const std::function<void()>& set, void (*exercise)()) {
   user.start();
+  Shot end;
   m.run([&] {
     prepare();
     set();
     exercise();
+    end = shot(m);
   });
   EXPECT_TRUE(user.done()) << "the run ended before the user had done everything";
+  return end;
 }
 
 // "+a -a +b": note-ons and offs of keys as a test writes them.
@@ -347,8 +341,8 @@ inline bool has(const std::vector<int>& v, int k) { return std::find(v.begin(), 
 inline long hundredths(uint64_t from, uint64_t to) { return static_cast<long>((to - from + 5000) / 10000); }
 
 // The cells of the exercise screen's figures.
-inline std::string score_text(const Session& m) { return m.text(SCORE_ROW, SCORE_COLUMN, SCORE_WIDTH); }
-inline std::string retry_text(const Session& m) { return m.text(SCORE_ROW, RETRY_COLUMN, RETRY_WIDTH); }
-inline std::string clock_text(const Session& m) { return m.text(SCORE_ROW, CLOCK_COLUMN, 8); }
+inline std::string score_text(const Session& m) { return shot(m).text(SCORE_ROW, SCORE_COLUMN, SCORE_WIDTH); }
+inline std::string retry_text(const Session& m) { return shot(m).text(SCORE_ROW, RETRY_COLUMN, RETRY_WIDTH); }
+inline std::string clock_text(const Session& m) { return shot(m).text(SCORE_ROW, CLOCK_COLUMN, 8); }
 
 }  // namespace session

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 #include "base/app_messages.h"
 #include "base/settings.h"
 #include "tui/dialogs.h"
@@ -60,7 +61,7 @@ struct LogFixture : ::testing::Test {
   // Answers count message boxes, keeping what each showed.
   void expect_messages(int count) {
     for (int i = 0; i < count; ++i) {
-      m.script().call([this] { messages.push_back(trim(m.text(8, 20, 40))); }).key(KEY_ENTER);
+      m.script().call([this] { messages.push_back(trim(shot(m).text(8, 20, 40))); }).key(KEY_ENTER);
     }
   }
   void run(const std::function<void()>& body) {
@@ -364,7 +365,7 @@ TEST_F(LogFixture, ACancelledCriticalErrorSwitchesTheLogOffWithoutAMessage) {
   m.write_file("UDA.LOG", std::string("old\r\n"));
   m.fault("UDA.LOG", FileOp::OPEN, FaultKind::IO_ERROR);
   bool dialog = false;
-  m.script().call([&] { dialog = m.screen_text().find("CANCEL") != std::string::npos; }).text("c");
+  m.script().call([&] { dialog = shot(m).all().find("CANCEL") != std::string::npos; }).text("c");
   int16_t result = 0;
   run([&] {
     critical_error_install();

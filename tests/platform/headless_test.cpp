@@ -1,6 +1,7 @@
 // The scripted machine as the other modules' tests use it: input handed over
 // while the program waits, virtual time, the screen, exits and MIDI.
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +56,8 @@ TEST(Headless, ScriptedKeysReachAPollingProgramAndTimePasses) {
   ASSERT_EQ(at.size(), 4u);
   EXPECT_GE(at[1] - at[0], 500'000u);
   EXPECT_LT(at[1] - at[0], 600'000u);
-  EXPECT_EQ(m.text(0, 0, 6), "╡MAIN╞");
-  EXPECT_EQ(m.attr_at(0, 0), 0x17);
+  EXPECT_EQ(shot(m).text(0, 0, 6), "╡MAIN╞");
+  EXPECT_EQ(shot(m).attr(0, 0), 0x17);
   EXPECT_FALSE(m.screen_taken());
 }
 
@@ -119,7 +120,7 @@ TEST(Headless, CallStepsRunWhileTheProgramWaitsAndFilesLiveInTheirOwnDirectory) 
     dir = m.dir();
     m.write_file("uda.ini", std::string("abc"));
     std::string seen;
-    m.script().call([&] { seen = m.row_text(3).substr(0, 5); }).key(KEY_ESC);
+    m.script().call([&] { seen = shot(m).row(3).substr(0, 5); }).key(KEY_ESC);
     m.run([] {
       pc::video_set_mode(3);
       put_text(3, 0, "HELLO");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -449,14 +450,15 @@ TEST(Video, ModeByDisplayKindClearsAndAnswersTheQueries) {
     mem[0] = 'X';
     mem[1] = 0x4E;
     pc::video_set_cursor_position(0, 4, 9);
-    EXPECT_EQ(m.char_at(0, 0), 'X');
+    EXPECT_EQ(shot(m).ch(0, 0), 0) << "nothing is shown before the screen is taken";
     EXPECT_FALSE(m.screen_taken());
     pc::video_set_mode(mono ? 7 : 3);
     EXPECT_TRUE(m.screen_taken());
-    EXPECT_EQ(m.char_at(0, 0), ' ');
-    EXPECT_EQ(m.attr_at(0, 0), 0x07);
-    EXPECT_EQ(m.cursor_row(), 0);
-    EXPECT_EQ(m.cursor_shape(), mono ? 0x0B0C : 0x0607);
+    const Shot shown = shot(m);
+    EXPECT_EQ(shown.ch(0, 0), ' ');
+    EXPECT_EQ(shown.attr(0, 0), 0x07);
+    EXPECT_EQ(shown.cursor_row, 0);
+    EXPECT_EQ(shown.cursor_shape, mono ? 0x0B0C : 0x0607);
     EXPECT_EQ(pc::video_display_combination(), 0x1A);
     EXPECT_EQ(pc::video_rows_byte(), 24);
   }

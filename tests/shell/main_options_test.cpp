@@ -10,6 +10,7 @@
 
 #include "midi/mpu.h"
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 #include "session.h"
 #include "base/settings.h"
 #include "tui/input.h"
@@ -57,23 +58,17 @@ Midi midi_after_start(const Session& m, size_t start_commands, size_t start_mess
   return out;
 }
 
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  return a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 TEST(MainOptions, WindowOverTheMainScreenAndCancel) {
   for (KeyCode cancel : {KEY_ESC, KEY_TAB}) {
     SCOPED_TRACE(cancel == KEY_ESC ? "ESC" : "ENTER on CANCEL");
     Session m;
-    std::vector<std::string> rows;
-    std::vector<uint8_t> before, after;
+    Shot before, window, after;
     size_t commands = 0;
     m.script().call([&] {
-      before = m.cells();
+      before = shot(m);
       commands = m.port_writes().size();
     });
-    m.script().key(KEY_F8).call(session::keep_rows(m, rows));
+    m.script().key(KEY_F8).call(keep_shot(m, window));
     if (cancel == KEY_ESC) {
       m.script().text(" ").key(KEY_ESC);  // a change, then ESC
     } else {
@@ -82,11 +77,12 @@ TEST(MainOptions, WindowOverTheMainScreenAndCancel) {
       for (int i = 0; i < 6; ++i) m.script().key(KEY_TAB);
       m.script().key(KEY_ENTER);
     }
-    m.script().call([&] { after = m.cells(); }).key(KEY_ESC);
+    m.script().call(keep_shot(m, after)).key(KEY_ESC);
     EXPECT_EQ(session::run(m), 0);
-    ASSERT_EQ(rows.size(), 25u);
-    EXPECT_EQ(std::vector<std::string>(rows.begin() + 14, rows.begin() + 23), WINDOW);
-    EXPECT_EQ(after, before);
+    std::vector<std::string> rows;
+    for (int r = 14; r < 23; ++r) rows.push_back(window.row(r));
+    EXPECT_EQ(rows, WINDOW);
+    EXPECT_EQ(after.cells, before.cells);
     EXPECT_FALSE(m.file_exists("UDA.LOG"));
     EXPECT_EQ(m.file_bytes("UDA.INI"), settings_file(false));
     // After the start-up commands, only the reset at the end.
@@ -172,7 +168,7 @@ TEST(MainOptions, SwitchingThruOffSilencesTheNotesThatCameThru) {
 
 TEST(MainOptions, ChannelTenProgramFiveAndTheLogOn) {
   Session m;
-  std::string status19, status21;
+  Shot status;
   int16_t on = 0, off = 0;
   m.script()
       .key(KEY_F8)
@@ -183,16 +179,15 @@ TEST(MainOptions, ChannelTenProgramFiveAndTheLogOn) {
       .text("10")          // the field is full: the focus moves to the program
       .text("5")
       .key(KEY_F10)
-      .call(session::keep_text(m, 19, 7, 65, status19))
-      .call(session::keep_text(m, 21, 7, 40, status21))
+      .call(keep_shot(m, status))
       .call([&] {
         on = note_on_status;
         off = note_off_status;
       })
       .key(KEY_ESC);
   EXPECT_EQ(session::run(m), 0);
-  EXPECT_EQ(trim(status19), "MIDI CHANNEL: 10        MIDI PROGRAM: 5            MIDI THRU: ON");
-  EXPECT_EQ(trim(status21), "LOG: ON        FILENAME: UDA.LOG");
+  EXPECT_EQ(trim(status.text(19, 7, 65)), "MIDI CHANNEL: 10        MIDI PROGRAM: 5            MIDI THRU: ON");
+  EXPECT_EQ(trim(status.text(21, 7, 40)), "LOG: ON        FILENAME: UDA.LOG");
   EXPECT_EQ(on, 0x99);
   EXPECT_EQ(off, 0x89);
   const auto ini = m.file_bytes("UDA.INI");
@@ -224,7 +219,7 @@ TEST(MainOptions, ProgramZeroSendsNothingAndProgramOneSendsTheChange) {
     SCOPED_TRACE(c.typed);
     Session m;
     size_t messages = 0;
-    std::string shown;
+    Shot shown;
     m.script().call([&] { messages = m.midi().size(); }).key(KEY_F8);
     for (int i = 0; i < 4; ++i) m.script().key(KEY_TAB);
     m.script()
@@ -233,10 +228,10 @@ TEST(MainOptions, ProgramZeroSendsNothingAndProgramOneSendsTheChange) {
         .key(KEY_DEL)
         .text(c.typed)
         .key(KEY_F10)
-        .call(session::keep_text(m, 19, 45, 7, shown))
+        .call(keep_shot(m, shown))
         .key(KEY_ESC);
     EXPECT_EQ(session::run(m), 0);
-    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(shown.text(19, 45, 7), c.shown);
     EXPECT_EQ(midi_after_start(m, 0, messages).messages, c.sent);
   }
 }
@@ -274,11 +269,11 @@ TEST(MainOptions, NumbersOutsideTheMidiRangesAreRefused) {
       if (std::string(c.typed).size() == (c.tabs == 3 ? 2u : 3u)) m.script().key(KEY_SHIFT_TAB);
       m.script()
           .key(leave)
-          .call([&] { message = trim(m.text(8, 20, 40)); })
+          .call([&] { message = trim(shot(m).text(8, 20, 40)); })
           .key(KEY_ENTER)  // the message goes
           .call([&] {
-            focus_row = m.cursor_row();
-            focus_column = m.cursor_column();
+            focus_row = shot(m).cursor_row;
+            focus_column = shot(m).cursor_column;
           })
           .key(KEY_ESC)    // the form is cancelled
           .key(KEY_ESC);   // the program ends
@@ -341,19 +336,23 @@ TEST(MainOptions, TheLogAndItsName) {
     Session m;
     m.write_file("UDA.INI", settings_file(c.log_on));
     m.write_file("UDA.LOG", std::string("earlier\r\n"));
-    std::string message, status;
+    std::string message;
+    Shot status;
     m.script().key(KEY_F8);
     m.script().type_ahead(c.keys);
     m.script().key(KEY_F10);
     if (*c.message != 0) {
-      m.script().call([&] { message = trim(m.text(7, 20, 40)) + trim(m.text(8, 20, 40)); }).key(KEY_ENTER);
+      m.script().call([&] {
+        const Shot box = shot(m);
+        message = trim(box.text(7, 20, 40)) + trim(box.text(8, 20, 40));
+      }).key(KEY_ENTER);
     }
-    m.script().call(session::keep_text(m, 21, 7, 45, status)).key(KEY_ESC);
+    m.script().call(keep_shot(m, status)).key(KEY_ESC);
     EXPECT_EQ(session::run(m), 0);
     if (*c.message != 0) {
       EXPECT_NE(message.find(c.message), std::string::npos) << message;
     }
-    EXPECT_EQ(trim(status), c.status);
+    EXPECT_EQ(trim(status.text(21, 7, 45)), c.status);
     for (const std::string& f : c.sessions_in) {
       const std::string text = m.file_text(f);
       EXPECT_NE(text.find("NEW SESSION"), std::string::npos) << f;
@@ -393,7 +392,7 @@ TEST(MainOptions, FieldHelpAndTheButtons) {
     m.script().key(KEY_F8).type_ahead(c.keys);
     if (c.click_row >= 0) m.script().click(c.click_row, c.click_column);
     m.script()
-        .call([&] { row = m.row_text(6); })
+        .call([&] { row = shot(m).row(6); })
         .key(KEY_ESC)   // the help
         .key(KEY_ESC)   // the form
         .key(KEY_ESC);  // the program

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 #include "session.h"
 #include "tui/input.h"
 
@@ -72,20 +73,17 @@ TEST(MainScreen, EveryCellAndAttribute) {
     Options options;
     options.mono = mono;
     Session m(options);
-    std::vector<std::string> rows;
-    std::vector<uint8_t> cells;
-    m.script().call([&] {
-      rows = session::rows(m);
-      cells = m.cells();
-    });
-    m.script().key(KEY_ESC);
+    Shot main;
+    m.script().call(keep_shot(m, main)).key(KEY_ESC);
     EXPECT_EQ(session::run(m), 0);
+    ASSERT_EQ(main.columns, 80);
+    std::vector<std::string> rows;
+    for (int row = 0; row < 25; ++row) rows.push_back(main.row(row));
     EXPECT_EQ(rows, MAIN_SCREEN);
-    ASSERT_EQ(cells.size(), 80u * 25u * 2u);
     int wrong = 0;
     for (int row = 0; row < 25; ++row) {
       for (int column = 0; column < 80; ++column) {
-        const uint8_t attr = cells[(row * 80 + column) * 2 + 1];
+        const uint8_t attr = main.attr(row, column);
         if (attr != expected_attr(row, column, mono) && ++wrong <= 5) {
           ADD_FAILURE() << "attribute " << int(attr) << " at " << row << "," << column;
         }
@@ -97,15 +95,11 @@ TEST(MainScreen, EveryCellAndAttribute) {
 
 TEST(MainScreen, TheGuillemetsAreCodePageBytes) {
   Session m;
-  uint8_t left = 0, right = 0;
-  m.script().call([&] {
-    left = m.char_at(1, 30);
-    right = m.char_at(1, 48);
-  });
-  m.script().key(KEY_ESC);
+  Shot main;
+  m.script().call(keep_shot(m, main)).key(KEY_ESC);
   session::run(m);
-  EXPECT_EQ(left, 0xAE);
-  EXPECT_EQ(right, 0xAF);
+  EXPECT_EQ(main.ch(1, 30), 0xAE);
+  EXPECT_EQ(main.ch(1, 48), 0xAF);
 }
 
 TEST(MainScreen, StatusValuesFollowTheSettings) {
@@ -132,22 +126,15 @@ TEST(MainScreen, StatusValuesFollowTheSettings) {
     file.resize(172, 0);
     std::copy(c.filename.begin(), c.filename.end(), file.begin() + 12);
     m.write_file("UDA.INI", file);
-    std::string channel, program, thru, log, name, after_name;
-    m.script()
-        .call(session::keep_text(m, 19, 21, 2, channel))
-        .call(session::keep_text(m, 19, 45, 7, program))
-        .call(session::keep_text(m, 19, 69, 3, thru))
-        .call(session::keep_text(m, 21, 12, 3, log))
-        .call(session::keep_text(m, 21, 32, 44, name))
-        .call(session::keep_text(m, 21, 76, 1, after_name))
-        .key(KEY_ESC);
+    Shot main;
+    m.script().call(keep_shot(m, main)).key(KEY_ESC);
     EXPECT_EQ(session::run(m), 0);
-    EXPECT_EQ(channel, c.channel);
-    EXPECT_EQ(program, c.program_text);
-    EXPECT_EQ(thru, c.thru);
-    EXPECT_EQ(log, c.log);
-    EXPECT_EQ(name, c.shown_name);
-    EXPECT_EQ(after_name, " ");
+    EXPECT_EQ(main.text(19, 21, 2), c.channel);
+    EXPECT_EQ(main.text(19, 45, 7), c.program_text);
+    EXPECT_EQ(main.text(19, 69, 3), c.thru);
+    EXPECT_EQ(main.text(21, 12, 3), c.log);
+    EXPECT_EQ(main.text(21, 32, 44), c.shown_name);
+    EXPECT_EQ(main.text(21, 76, 1), " ");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 #include "session.h"
 #include "tui/input.h"
 
@@ -33,19 +34,9 @@ const Sign RANDOM = {18, 31, "Random Notes"};
 const Sign MAIN = {1, 30, "« UDA Version 2.0 »"};
 const Sign RANDOM_OPTIONS = {9, 29, "╡RANDOM NOTES OPTIONS╞"};
 
-int glyphs(const std::string& utf8) {
-  int n = 0;
-  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-bool shows(const Session& m, const Sign& s) {
-  return m.text(s.row, s.column, glyphs(s.text)) == s.text;
-}
-
 // A script step that records whether a sign is on the screen.
 std::function<void()> look_for(Session& m, const Sign& s, bool& seen) {
-  return [&m, s, &seen] { seen = shows(m, s); };
+  return [&m, s, &seen] { seen = shot(m).shows_at(s.row, s.column, s.text); };
 }
 
 TEST(Commands, KeysOpenTheirScreens) {
@@ -94,12 +85,12 @@ TEST(Commands, ExercisesShowTheirOptionsFirst) {
     std::vector<uint8_t> before, after_cancel;
     size_t messages_after_cancel = 0;
     m.script()
-        .call([&] { before = m.cells(); })
+        .call([&] { before = shot(m).cells; })
         .key(c.key)
         .call(look_for(m, c.options, options))
         .key(KEY_ESC)  // cancelled: back to the main screen, nothing played
         .call([&] {
-          after_cancel = m.cells();
+          after_cancel = shot(m).cells;
           messages_after_cancel = m.midi().size();
         })
         .key(c.key)
@@ -121,12 +112,13 @@ TEST(Commands, ExercisesShowTheirOptionsFirst) {
 
 TEST(Commands, OtherKeysDoNothing) {
   Session m;
-  std::vector<std::string> before, after;
-  m.script().call(session::keep_rows(m, before));
+  Shot before, after;
+  m.script().call(keep_shot(m, before));
   m.script().key(KEY_F10).key(KEY_ENTER).text("x ").key(KEY_TAB).key(KEY_UP);
-  m.script().call(session::keep_rows(m, after)).key(KEY_ESC);
+  m.script().call(keep_shot(m, after)).key(KEY_ESC);
   EXPECT_EQ(session::run(m), 0);
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(after.all(), before.all());
+  EXPECT_EQ(after.cells, before.cells);
 }
 
 TEST(Commands, ClicksOnItemsAndTheStatusBox) {
@@ -183,7 +175,7 @@ TEST(Commands, AClickedItemIsHighlightedWhileItsCommandRuns) {
     std::vector<uint8_t> during, after;
     auto attrs = [&m](std::vector<uint8_t>& out) {
       return [&m, &out] {
-        for (int column = 43; column <= 53; ++column) out.push_back(m.attr_at(10, column));
+        for (int column = 43; column <= 53; ++column) out.push_back(shot(m).attr(10, column));
       };
     };
     m.script().click(10, 45).call(attrs(during)).key(KEY_ESC).call(attrs(after)).key(KEY_ESC);

@@ -28,31 +28,31 @@ TEST(CheckBox, DrawsBoxTickAndLabel) {
   Session m;
   CheckBox off = make_box(0), on = make_box(1);
   on.row = 16;
-  field_session::run(m, [&] {
+  const Shot s = field_session::run(m, [&] {
     check_box(FM_DRAW, &off);
     check_box(FM_DRAW, &on);
   });
-  EXPECT_EQ(m.text(15, 5, 20), "( ) Create LOG file ");
-  EXPECT_EQ(m.text(16, 5, 19), "(√) Create LOG file");
-  EXPECT_EQ(m.char_at(16, 6), TICK);
-  EXPECT_EQ(m.attr_at(15, 5), 0x1F);
-  EXPECT_EQ(m.attr_at(15, 23), 0x1F);
+  EXPECT_EQ(s.text(15, 5, 20), "( ) Create LOG file ");
+  EXPECT_EQ(s.text(16, 5, 19), "(√) Create LOG file");
+  EXPECT_EQ(s.ch(16, 6), TICK);
+  EXPECT_EQ(s.attr(15, 5), 0x1F);
+  EXPECT_EQ(s.attr(15, 23), 0x1F);
 }
 
 TEST(CheckBox, SpaceFlipsAndTheRunGoesOn) {
   Session m;
   CheckBox b = make_box(0);
   std::vector<uint8_t> middle;
-  auto look = [&] { middle.push_back(m.char_at(15, 6)); };
+  auto look = [&] { middle.push_back(shot(m).ch(15, 6)); };
   m.script().key(KEY_SPACE).call(look).key(KEY_SPACE).call(look).key(KEY_TAB);
   int16_t result = 0;
-  field_session::run(m, [&] { result = check_box(FM_RUN, &b); });
+  const Shot shown = field_session::run(m, [&] { result = check_box(FM_RUN, &b); });
   EXPECT_EQ(middle, (std::vector<uint8_t>{TICK, ' '}));
   EXPECT_EQ(result, FIELD_KEY_ACCEPTED);
   EXPECT_EQ(b.last_key, KEY_TAB);
   EXPECT_EQ(b.checked, 0);
-  EXPECT_EQ(m.cursor_row(), 15);
-  EXPECT_EQ(m.cursor_column(), 6);
+  EXPECT_EQ(shown.cursor_row, 15);
+  EXPECT_EQ(shown.cursor_column, 6);
 }
 
 TEST(CheckBox, AcceptKeysAndOtherKeys) {
@@ -88,13 +88,13 @@ TEST(CheckBox, ClickOnBoxOrLabelFlipsClickAfterLabelDoesNot) {
     m.script().click(15, c.column).key(KEY_TAB);
     CheckBox b = make_box(0);
     int16_t result = 0;
-    field_session::run(m, [&] {
+    const Shot shown = field_session::run(m, [&] {
       result = check_box(FM_RUN, &b);
       mouse_state.left_pressed = 0;
     });
     EXPECT_EQ(result, c.result) << "column " << c.column;
     EXPECT_EQ(b.checked, c.checked) << "column " << c.column;
-    EXPECT_EQ(m.char_at(15, 6), c.checked ? TICK : ' ') << "column " << c.column;
+    EXPECT_EQ(shown.ch(15, 6), c.checked ? TICK : ' ') << "column " << c.column;
     if (c.result == FIELD_MOUSE_OUTSIDE) {
       EXPECT_EQ(b.last_key, 0);
     }
@@ -137,14 +137,14 @@ TEST(ChoiceGroup, DrawsLabelAndOptions) {
   Session m;
   Range r(1);
   int16_t count = 0;
-  field_session::run(m, [&] { count = choice_field(FM_DRAW, r.options, &r.group); });
+  const Shot shown = field_session::run(m, [&] { count = choice_field(FM_DRAW, r.options, &r.group); });
   EXPECT_EQ(count, 4);
   EXPECT_EQ(r.group.count, 4);
-  EXPECT_EQ(m.text(16, 12, 17), "Range: ( ) ½ 8ve.");
-  EXPECT_EQ(m.text(16, 31, 10), "(√) 1 8ve.");
-  EXPECT_EQ(m.text(16, 43, 11), "( ) 1½ 8ve.");
-  EXPECT_EQ(m.text(16, 56, 12), "( ) 2 8ve.  ");
-  EXPECT_EQ(m.attr_at(16, 31), 0x1F);
+  EXPECT_EQ(shown.text(16, 12, 17), "Range: ( ) ½ 8ve.");
+  EXPECT_EQ(shown.text(16, 31, 10), "(√) 1 8ve.");
+  EXPECT_EQ(shown.text(16, 43, 11), "( ) 1½ 8ve.");
+  EXPECT_EQ(shown.text(16, 56, 12), "( ) 2 8ve.  ");
+  EXPECT_EQ(shown.attr(16, 31), 0x1F);
 }
 
 TEST(ChoiceGroup, ArrowsMoveWithWrapAround) {
@@ -160,15 +160,15 @@ TEST(ChoiceGroup, ArrowsMoveWithWrapAround) {
     m.script().key(c.key);
     Range r(c.from);
     int16_t result = 0;
-    field_session::run(m, [&] {
+    const Shot shown = field_session::run(m, [&] {
       choice_field(FM_DRAW, r.options, &r.group);
       result = choice_field(FM_RUN, r.options, &r.group);
     });
     EXPECT_EQ(result, FIELD_MOVED);
     EXPECT_EQ(r.group.selected, c.to) << c.from << " key " << std::hex << c.key;
-    EXPECT_EQ(m.char_at(r.options[c.to].row, r.options[c.to].column + 1), TICK);
-    EXPECT_EQ(m.char_at(r.options[c.from].row, r.options[c.from].column + 1), ' ');
-    EXPECT_EQ(m.cursor_column(), r.options[c.to].column + 1);
+    EXPECT_EQ(shown.ch(r.options[c.to].row, r.options[c.to].column + 1), TICK);
+    EXPECT_EQ(shown.ch(r.options[c.from].row, r.options[c.from].column + 1), ' ');
+    EXPECT_EQ(shown.cursor_column, r.options[c.to].column + 1);
   }
 }
 
@@ -197,15 +197,15 @@ TEST(ChoiceGroup, ClickOnOptionTextChoosesIt) {
   m.script().click(16, 47);  // on "1½ 8ve."
   Range r(0);
   int16_t result = 0;
-  field_session::run(m, [&] {
+  const Shot shown = field_session::run(m, [&] {
     choice_field(FM_DRAW, r.options, &r.group);
     result = choice_field(FM_RUN, r.options, &r.group);
     mouse_state.left_pressed = 0;
   });
   EXPECT_EQ(result, FIELD_MOVED);
   EXPECT_EQ(r.group.selected, 2);
-  EXPECT_EQ(m.char_at(16, 44), TICK);
-  EXPECT_EQ(m.char_at(16, 20), ' ');
+  EXPECT_EQ(shown.ch(16, 44), TICK);
+  EXPECT_EQ(shown.ch(16, 20), ' ');
 }
 
 TEST(ChoiceGroup, ClickOnLabelOrGapDoesNothing) {

@@ -10,6 +10,7 @@
 
 #include "platform/cp437.h"
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 #include "tui/input.h"
 #include "tui/screen.h"
 
@@ -46,8 +47,8 @@ struct DialogFixture : ::testing::Test {
   std::function<void()> capture() {
     return [this] {
       rows.clear();
-      for (int row = 0; row < 25; ++row) rows.push_back(m.row_text(row));
-      during = m.cells();
+      for (int row = 0; row < 25; ++row) rows.push_back(shot(m).row(row));
+      during = shot(m).cells;
     };
   }
 };
@@ -102,10 +103,10 @@ TEST_F(DialogFixture, MessageLayouts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     set_message_table(APP_MESSAGES);
-    const auto before = m.cells();
+    const auto before = shot(m).cells;
     m.script().call(capture()).key(KEY_ENTER);
     EXPECT_EQ(show_message(c.code), 0);
-    EXPECT_EQ(m.cells(), before);  // restored
+    EXPECT_EQ(shot(m).cells, before);  // restored
     for (int row = 7; row <= 11; ++row) {
       std::string expected;
       for (const auto& [r, text] : c.lines)
@@ -132,10 +133,10 @@ TEST_F(DialogFixture, MessageWindowFrameAndShadow) {
   set_shadow_attr(0x08);
   set_message_attr(0x0B);
   message_shadow_on();
-  const auto before = m.cells();
+  const auto before = shot(m).cells;
   m.script().call(capture()).click(1, 1);
   show_message(2);
-  EXPECT_EQ(m.cells(), before);
+  EXPECT_EQ(shot(m).cells, before);
   EXPECT_EQ(mouse_state.left_pressed, 0);  // the click was consumed
   auto at = [&](int row, int column) { return during[static_cast<size_t>(row * 80 + column) * 2]; };
   auto attr = [&](int row, int column) { return during[static_cast<size_t>(row * 80 + column) * 2 + 1]; };
@@ -164,12 +165,12 @@ TEST_F(DialogFixture, MessageKeepsTheCursor) {
   cursor_move(3, 7);
   cursor_underline();
   uint16_t shape_during = 0;
-  m.script().call([&] { shape_during = m.cursor_shape(); }).key(KEY_ENTER);
+  m.script().call([&] { shape_during = shot(m).cursor_shape; }).key(KEY_ENTER);
   show_message(5);
   EXPECT_EQ(shape_during, 0x2000);
-  EXPECT_EQ(m.cursor_shape(), 0x0607);
-  EXPECT_EQ(m.cursor_row(), 3);
-  EXPECT_EQ(m.cursor_column(), 7);
+  EXPECT_EQ(shot(m).cursor_shape, 0x0607);
+  EXPECT_EQ(shot(m).cursor_row, 3);
+  EXPECT_EQ(shot(m).cursor_column, 7);
 }
 
 // Texts far wider and taller than the window stay inside it.
@@ -178,7 +179,7 @@ TEST_F(DialogFixture, LongTextsStayInTheirWindows) {
   for (int i = 0; i < 12; ++i) huge += std::string(90, char('a' + i)) + "\n";
   const MessageEntry table[] = {{1100, huge.c_str()}, {0, nullptr}};
   set_message_table(table);
-  const auto before = m.cells();
+  const auto before = shot(m).cells;
   struct Case {
     const char* name;
     std::function<void()> open;
@@ -192,7 +193,7 @@ TEST_F(DialogFixture, LongTextsStayInTheirWindows) {
     SCOPED_TRACE(c.name);
     m.script().call(capture()).key(KEY_ENTER);
     c.open();
-    EXPECT_EQ(m.cells(), before);
+    EXPECT_EQ(shot(m).cells, before);
     for (int row = 0; row < 25; ++row)
       for (int column = 0; column < 80; ++column) {
         if (row >= c.top && row <= c.bottom && column >= c.left && column <= c.right) continue;
@@ -208,10 +209,10 @@ TEST_F(DialogFixture, LongTextsStayInTheirWindows) {
 TEST_F(DialogFixture, YesNoLayout) {
   yes_no_shadow_on();
   set_shadow_attr(0x08);
-  const auto before = m.cells();
+  const auto before = shot(m).cells;
   m.script().call(capture()).key(KEY_ENTER);
   EXPECT_EQ(ask_yes_no(WINDOW_ATTR, FOCUS_ATTR, 1, "Wrong first note\nRetry?"), 1);
-  EXPECT_EQ(m.cells(), before);
+  EXPECT_EQ(shot(m).cells, before);
   EXPECT_EQ(inside(rows, 8, 32, 47), "Wrong first note");
   EXPECT_EQ(inside(rows, 10, 37, 42), "Retry?");
   EXPECT_EQ(trim(inside(rows, 9, 30, 50)), "");

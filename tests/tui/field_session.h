@@ -7,19 +7,24 @@
 #include <vector>
 
 #include "support/keys_of.h"
+#include "support/shot.h"
 #include "platform/headless/headless.h"
 #include "tui/input.h"
 #include "tui/screen.h"
 
 namespace field_session {
 
-// Runs body on m after setting the text mode and starting the mouse.
-inline void run(pc::headless::Session& m, const std::function<void()>& body) {
+// Runs body on m after setting the text mode and starting the mouse; returns
+// what the screen showed when body ended.
+inline Shot run(pc::headless::Session& m, const std::function<void()>& body) {
+  Shot end;
   m.run([&] {
     set_text_mode();
     mouse_start(1);
     body();
+    end = shot(m);
   });
+  return end;
 }
 
 using typing::keys_of;

@@ -173,7 +173,7 @@ TEST_P(FormKeys, FocusTrailAndEnd) {
   EXPECT_EQ(f.state.current, c.want_current);
   EXPECT_EQ(f.state.key, c.want_key);
   // No push button is left drawn in its focus colour.
-  for (int col : {16, 30, 45}) EXPECT_EQ(m.attr_at(13, col), TEXT_ATTR) << col;
+  for (int col : {16, 30, 45}) EXPECT_EQ(shot(m).attr(13, col), TEXT_ATTR) << col;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FormKeys, ::testing::ValuesIn(NAV_CASES),
@@ -186,7 +186,7 @@ TEST(Form, OpenResetsDrawsCountsAndFillsHandlers) {
   f.name_field.cursor = 2;
   f.name_field.modified = 1;
   f.ok.last_key = KEY_ESC;
-  field_session::run(m, [&] { f.open(); });
+  const Shot shown = field_session::run(m, [&] { f.open(); });
   EXPECT_EQ(f.state.count, FIELD_COUNT);
   EXPECT_EQ(f.state.current, 0);
   EXPECT_EQ(f.state.table, f.table);
@@ -195,14 +195,14 @@ TEST(Form, OpenResetsDrawsCountsAndFillsHandlers) {
   EXPECT_EQ(f.name_field.cursor, 0);
   EXPECT_EQ(f.name_field.modified, 0);
   EXPECT_EQ(f.ok.last_key, 0);
-  EXPECT_EQ(m.text(5, 8, 5), "Name:");
-  EXPECT_EQ(m.text(5, 16, 4), "Ann ");
-  EXPECT_EQ(m.attr_at(5, 16), FOCUS_ATTR);
-  EXPECT_EQ(m.attr_at(5, 8), TEXT_ATTR);
-  EXPECT_EQ(m.text(9, 8, 10), "( ) Member");
-  EXPECT_EQ(m.text(11, 8, 14), "Size:   (√) Sm");
-  EXPECT_EQ(m.text(13, 16, 6), "≡ OK ≡");
-  EXPECT_EQ(m.attr_at(13, 16), TEXT_ATTR);
+  EXPECT_EQ(shown.text(5, 8, 5), "Name:");
+  EXPECT_EQ(shown.text(5, 16, 4), "Ann ");
+  EXPECT_EQ(shown.attr(5, 16), FOCUS_ATTR);
+  EXPECT_EQ(shown.attr(5, 8), TEXT_ATTR);
+  EXPECT_EQ(shown.text(9, 8, 10), "( ) Member");
+  EXPECT_EQ(shown.text(11, 8, 14), "Size:   (√) Sm");
+  EXPECT_EQ(shown.text(13, 16, 6), "≡ OK ≡");
+  EXPECT_EQ(shown.attr(13, 16), TEXT_ATTR);
 }
 
 TEST(Form, ColoursGoToEveryKind) {
@@ -250,7 +250,7 @@ TEST(Form, ClickOnCheckBoxMovesFocusAndFlipsIt) {
   DemoForm f;
   run_form(m, f, NAME);
   EXPECT_EQ(f.member.checked, 1);
-  EXPECT_EQ(m.char_at(9, 9), 0xFB);
+  EXPECT_EQ(shot(m).ch(9, 9), 0xFB);
   EXPECT_EQ(f.state.current, MEMBER);
   EXPECT_EQ(trail().front(), NAME);
   EXPECT_EQ(calls.front().code, FIELD_MOUSE_OUTSIDE);
@@ -264,8 +264,8 @@ TEST(Form, ClickOnOptionOfAnotherFieldChoosesIt) {
   run_form(m, f, AGE);
   EXPECT_EQ(f.size.selected, 2);
   EXPECT_EQ(f.state.current, SIZE);
-  EXPECT_EQ(m.text(11, 16, 3), "( )");
-  EXPECT_EQ(m.text(11, 41, 3), "(√)");
+  EXPECT_EQ(shot(m).text(11, 16, 3), "( )");
+  EXPECT_EQ(shot(m).text(11, 41, 3), "(√)");
 }
 
 TEST(Form, ClickOnTextFieldPutsTheCursorThere) {
@@ -293,9 +293,9 @@ TEST(Form, ClickOnFrameLabelOrEmptyCellChangesNothing) {
   for (int16_t start : {AGE, OK}) {
     Session m;
     std::vector<uint8_t> before, after;
-    m.script().call([&] { before = m.cells(); });
+    m.script().call([&] { before = shot(m).cells; });
     m.script().click(5, 9).click(3, 20).click(8, 50).click(13, 25).click(7, 19);
-    m.script().call([&] { after = m.cells(); }).key(KEY_ESC);
+    m.script().call([&] { after = shot(m).cells; }).key(KEY_ESC);
     DemoForm f;
     run_form(m, f, start);
     EXPECT_EQ(after, before) << start;
@@ -329,7 +329,7 @@ TEST(Form, RefusedEscThenClickOnOkIsNoCancel) {
 TEST(Form, InsertModeIsSharedByTextFields) {
   Session m;
   uint16_t shape = 0;
-  m.script().key(KEY_INS).key(KEY_TAB).call([&] { shape = m.cursor_shape(); }).key(KEY_ESC);
+  m.script().key(KEY_INS).key(KEY_TAB).call([&] { shape = shot(m).cursor_shape; }).key(KEY_ESC);
   DemoForm f;
   run_form(m, f, NAME);
   EXPECT_EQ(f.age_field.insert, 1);
@@ -340,15 +340,15 @@ TEST(Form, CursorIsPutBackAfterTheForm) {
   Session m;
   m.script().key(KEY_ESC);
   DemoForm f;
-  field_session::run(m, [&] {
+  const Shot s = field_session::run(m, [&] {
     cursor_move(20, 3);
     cursor_hide();
     f.open();
     f.run(NAME);
   });
-  EXPECT_EQ(m.cursor_shape(), CURSOR_SHAPE_HIDDEN);
-  EXPECT_EQ(m.cursor_row(), 20);
-  EXPECT_EQ(m.cursor_column(), 3);
+  EXPECT_EQ(s.cursor_shape, CURSOR_SHAPE_HIDDEN);
+  EXPECT_EQ(s.cursor_row, 20);
+  EXPECT_EQ(s.cursor_column, 3);
 }
 
 // A paste arrives as many keys at once: each field takes what it can hold

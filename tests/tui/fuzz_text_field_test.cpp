@@ -14,6 +14,7 @@
 
 #include "field_session.h"
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 #include "platform/pc.h"
 #include "support/rng.h"
 #include "tui/input.h"
@@ -278,7 +279,7 @@ TEST(FuzzTextField, WordLeftOnAFullTextEndingInDelimitersStaysOnItsLastCharacter
     text_field(FM_RESET, &f);
     text_field(TF_KEY, &f, KEY_CTRL_LEFT);
     EXPECT_EQ(f.cursor, 3);
-    EXPECT_EQ(m.cursor_column(), 13);
+    EXPECT_EQ(shot(m).cursor_column, 13);
   });
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 #include "platform/pc.h"
 #include "tui/screen.h"
 
@@ -313,16 +314,16 @@ TEST(HotSpotMessages, DrawFramedByFocus) {
   s.attr = 0x1E;
   s.focus_attr = 0x4F;
   hot_spot(FM_DRAW, &s);
-  EXPECT_EQ(m.char_at(2, 10), 0xDA);
-  EXPECT_EQ(m.attr_at(2, 10), 0x1E);
-  EXPECT_EQ(m.text(3, 12, 5), "Label");
-  EXPECT_EQ(m.attr_at(3, 12), 0x1E);
+  EXPECT_EQ(shot(m).ch(2, 10), 0xDA);
+  EXPECT_EQ(shot(m).attr(2, 10), 0x1E);
+  EXPECT_EQ(shot(m).text(3, 12, 5), "Label");
+  EXPECT_EQ(shot(m).attr(3, 12), 0x1E);
   s.focused = 1;
   hot_spot(FM_DRAW, &s);
-  EXPECT_EQ(m.char_at(2, 10), 0xC9);
-  EXPECT_EQ(m.char_at(4, 20), 0xBC);
-  EXPECT_EQ(m.attr_at(4, 20), 0x4F);
-  EXPECT_EQ(m.attr_at(3, 16), 0x4F);
+  EXPECT_EQ(shot(m).ch(2, 10), 0xC9);
+  EXPECT_EQ(shot(m).ch(4, 20), 0xBC);
+  EXPECT_EQ(shot(m).attr(4, 20), 0x4F);
+  EXPECT_EQ(shot(m).attr(3, 16), 0x4F);
 }
 
 TEST_F(MouseFixture, RunResults) {
@@ -348,9 +349,9 @@ TEST_F(MouseFixture, RunResults) {
     EXPECT_EQ(hot_spot(FM_RUN, &s), c.result);
     EXPECT_EQ(s.last_key, c.last_key);
     EXPECT_EQ(s.focused, 1);
-    EXPECT_EQ(m.attr_at(6, 14), 0x71);
-    EXPECT_EQ(m.cursor_row(), 6);
-    EXPECT_EQ(m.cursor_column(), 16);
+    EXPECT_EQ(shot(m).attr(6, 14), 0x71);
+    EXPECT_EQ(shot(m).cursor_row, 6);
+    EXPECT_EQ(shot(m).cursor_column, 16);
     if (c.result == FIELD_CLICKED || c.result == FIELD_MOUSE_OUTSIDE) {
       EXPECT_EQ(mouse_state.left_pressed, 1);  // left for the caller to clear
     }

@@ -75,7 +75,7 @@ int16_t show_and_run(Session& m, List& list) {
 
 // The text of the visible line r.
 std::string line(const Session& m, const PickList& l, int r) {
-  return m.text(l.top + 1 + r, l.left + 1, l.cols_visible);
+  return shot(m).text(l.top + 1 + r, l.left + 1, l.cols_visible);
 }
 
 std::string padded(std::string s, int width) {
@@ -91,7 +91,7 @@ void expect_view(const Session& m, const List& list) {
     std::string want =
         i < l.item_count ? list.lines[i].substr(std::min<size_t>(l.shift, list.lines[i].size())) : "";
     EXPECT_EQ(line(m, l, r), padded(want, l.cols_visible)) << "row " << r;
-    EXPECT_EQ(m.attr_at(l.top + 1 + r, l.left + 1), i == l.current && i < l.item_count ? BAR : ATTR)
+    EXPECT_EQ(shot(m).attr(l.top + 1 + r, l.left + 1), i == l.current && i < l.item_count ? BAR : ATTR)
         << "row " << r;
   }
 }
@@ -134,7 +134,7 @@ TEST(PickList, KeysMoveCurrentAndView) {
         EXPECT_EQ(list.l.last_key, s.key);
       }
       expect_view(m, list);
-      EXPECT_EQ(m.cursor_row(), list.l.top + 1 + list.l.current - list.l.first);
+      EXPECT_EQ(shot(m).cursor_row, list.l.top + 1 + list.l.current - list.l.first);
     }
   });
 }
@@ -142,7 +142,7 @@ TEST(PickList, KeysMoveCurrentAndView) {
 TEST(PickList, FrameTitleAndNoBarsWhenAllLinesFit) {
   Session m;
   List list(5, 2, 10, 8, 29);
-  field_session::run(m, [&] {
+  const Shot shown = field_session::run(m, [&] {
     list.init();
     list.l.title = "Help";
     list.l.title_attr = 0x1B;
@@ -153,32 +153,32 @@ TEST(PickList, FrameTitleAndNoBarsWhenAllLinesFit) {
   EXPECT_EQ(list.l.cols_visible, 18);
   EXPECT_EQ(list.l.vbar, 0);
   EXPECT_EQ(list.l.hbar, 0);
-  EXPECT_EQ(m.text(2, 10, 20), "┌───────Help───────┐");
-  EXPECT_EQ(m.attr_at(2, 18), 0x1B);
-  EXPECT_EQ(m.attr_at(2, 17), ATTR);
+  EXPECT_EQ(shown.text(2, 10, 20), "┌───────Help───────┐");
+  EXPECT_EQ(shown.attr(2, 18), 0x1B);
+  EXPECT_EQ(shown.attr(2, 17), ATTR);
   for (int row = 3; row <= 7; ++row) {
-    EXPECT_EQ(m.text(row, 10, 1), "│");
-    EXPECT_EQ(m.text(row, 29, 1), "│");
+    EXPECT_EQ(shown.text(row, 10, 1), "│");
+    EXPECT_EQ(shown.text(row, 29, 1), "│");
   }
-  EXPECT_EQ(m.text(8, 10, 20), "└──────────────────┘");
-  EXPECT_EQ(m.text(3, 11, 18), padded("Item 0", 18));
-  EXPECT_EQ(m.attr_at(3, 11), BAR);
-  EXPECT_EQ(m.attr_at(4, 11), ATTR);
-  EXPECT_EQ(m.char_at(9, 10), ' ');  // nothing below the frame
+  EXPECT_EQ(shown.text(8, 10, 20), "└──────────────────┘");
+  EXPECT_EQ(shown.text(3, 11, 18), padded("Item 0", 18));
+  EXPECT_EQ(shown.attr(3, 11), BAR);
+  EXPECT_EQ(shown.attr(4, 11), ATTR);
+  EXPECT_EQ(shown.ch(9, 10), ' ');  // nothing below the frame
 }
 
 TEST(PickList, OneLineTooManyGivesTheVerticalBar) {
   Session m;
   List list(6, 2, 10, 8, 29);
-  field_session::run(m, [&] { list.show(); });
+  const Shot shown = field_session::run(m, [&] { list.show(); });
   EXPECT_EQ(list.l.vbar, 1);
   EXPECT_EQ(list.l.hbar, 0);
-  EXPECT_EQ(m.char_at(3, 29), 0x18);
-  EXPECT_EQ(m.char_at(7, 29), 0x19);
-  EXPECT_EQ(m.char_at(4, 29), THUMB);
-  EXPECT_EQ(m.char_at(5, 29), TRACK);
-  EXPECT_EQ(m.char_at(6, 29), TRACK);
-  for (int row = 3; row <= 7; ++row) EXPECT_EQ(m.attr_at(row, 29), SCROLL) << row;
+  EXPECT_EQ(shown.ch(3, 29), 0x18);
+  EXPECT_EQ(shown.ch(7, 29), 0x19);
+  EXPECT_EQ(shown.ch(4, 29), THUMB);
+  EXPECT_EQ(shown.ch(5, 29), TRACK);
+  EXPECT_EQ(shown.ch(6, 29), TRACK);
+  for (int row = 3; row <= 7; ++row) EXPECT_EQ(shown.attr(row, 29), SCROLL) << row;
   EXPECT_EQ(list.l.vthumb, 4);
 }
 
@@ -187,7 +187,7 @@ TEST(PickList, LongLinesGiveTheHorizontalBarAndShift) {
   m.script().key(KEY_RIGHT).key(KEY_GREY_RIGHT).key(KEY_LEFT);
   List list(3, 2, 10, 8, 29, 40);
   std::vector<int16_t> results, thumbs;
-  field_session::run(m, [&] {
+  const Shot shown = field_session::run(m, [&] {
     list.show();
     thumbs.push_back(list.l.hthumb);
     for (int i = 0; i < 3; ++i) {
@@ -201,12 +201,12 @@ TEST(PickList, LongLinesGiveTheHorizontalBarAndShift) {
   EXPECT_EQ(list.l.longest, 40);
   EXPECT_EQ(results, (std::vector<int16_t>{FIELD_MOVED, FIELD_MOVED, FIELD_MOVED}));
   EXPECT_EQ(list.l.shift, 1);
-  EXPECT_EQ(m.char_at(8, 11), 0x1B);
-  EXPECT_EQ(m.char_at(8, 28), 0x1A);
+  EXPECT_EQ(shown.ch(8, 11), 0x1B);
+  EXPECT_EQ(shown.ch(8, 28), 0x1A);
   // Thumb column = (cols - 2) * shift / (longest - cols) + left + 2.
   EXPECT_EQ(thumbs, (std::vector<int16_t>{12, 12, 13, 12}));
-  EXPECT_EQ(m.char_at(8, 12), THUMB);
-  EXPECT_EQ(m.char_at(8, 13), TRACK);
+  EXPECT_EQ(shown.ch(8, 12), THUMB);
+  EXPECT_EQ(shown.ch(8, 13), TRACK);
 }
 
 TEST(PickList, ShiftRightStopsAtTheLongestLine) {
@@ -278,7 +278,7 @@ TEST(PickList, DoubleClickIsClickedWithoutMarksFlipsMarkWithMarks) {
     m.script().click(5, 15).wait_ms(100).click(5, 15);
     List list(10, 2, 10, 8, 29);
     std::vector<int16_t> results;
-    field_session::run(m, [&] {
+    const Shot shown = field_session::run(m, [&] {
       list.init();
       if (with_marks) list.use_marks();
       pick_list(FM_DRAW, &list.l);
@@ -289,7 +289,7 @@ TEST(PickList, DoubleClickIsClickedWithoutMarksFlipsMarkWithMarks) {
     if (with_marks) {
       EXPECT_EQ(results, (std::vector<int16_t>{PL_MOUSE_MOVED, PL_MOUSE_MOVED}));
       EXPECT_EQ(list.marks[2], 1);
-      EXPECT_EQ(m.attr_at(5, 11), MARK);
+      EXPECT_EQ(shown.attr(5, 11), MARK);
     } else {
       EXPECT_EQ(results, (std::vector<int16_t>{PL_MOUSE_MOVED, FIELD_CLICKED}));
     }
@@ -303,7 +303,7 @@ TEST(PickList, SpaceFlipsTheMarkAndDragMarks) {
   List list(10, 2, 10, 8, 29);
   std::vector<int16_t> results;
   std::vector<KeyCode> keys;
-  field_session::run(m, [&] {
+  const Shot shown = field_session::run(m, [&] {
     list.init();
     list.use_marks();
     pick_list(FM_DRAW, &list.l);
@@ -318,8 +318,8 @@ TEST(PickList, SpaceFlipsTheMarkAndDragMarks) {
   // the items it left.
   EXPECT_EQ(list.marks, (std::vector<uint8_t>{1, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(list.l.current, 3);
-  EXPECT_EQ(m.attr_at(3, 11), MARK);
-  EXPECT_EQ(m.attr_at(6, 11), BAR);
+  EXPECT_EQ(shown.attr(3, 11), MARK);
+  EXPECT_EQ(shown.attr(6, 11), BAR);
 }
 
 // Holding the button on the down arrow moves one item every 15 hundredths
@@ -357,14 +357,14 @@ TEST(PickList, HeldTrackPagesUntilTheThumbReachesThePress) {
   Session m;
   m.script().press(10, 29).wait_ms(3000).release(10, 29);
   List list(40, 2, 10, 14, 29);  // 11 rows, track rows 4-12
-  field_session::run(m, [&] {
+  const Shot shown = field_session::run(m, [&] {
     list.show();
     pick_list(FM_RUN, &list.l);
   });
   EXPECT_EQ(list.l.current, 39);
   EXPECT_EQ(list.l.vthumb, 12);
-  EXPECT_EQ(m.char_at(12, 29), THUMB);
-  EXPECT_EQ(m.char_at(4, 29), TRACK);
+  EXPECT_EQ(shown.ch(12, 29), THUMB);
+  EXPECT_EQ(shown.ch(4, 29), TRACK);
   expect_view(m, list);
 }
 
@@ -395,8 +395,8 @@ TEST(PickList, VerticalThumbDragFollowsThePointer) {
   int16_t result = show_and_run(m, list);
   EXPECT_EQ(result, PL_MOUSE_MOVED);
   EXPECT_EQ(list.l.vthumb, 9);
-  EXPECT_EQ(m.char_at(9, 29), THUMB);
-  EXPECT_EQ(m.char_at(4, 29), TRACK);
+  EXPECT_EQ(shot(m).ch(9, 29), THUMB);
+  EXPECT_EQ(shot(m).ch(4, 29), TRACK);
   // Row 9 = 9 * current / 100 + 4: current lies in 56 ... 66.
   EXPECT_GE(list.l.current, 56);
   EXPECT_LE(list.l.current, 66);
@@ -440,7 +440,7 @@ TEST(PickList, HorizontalThumbDragMovesEveryStep) {
     m.script().release(8, c.columns.back());
     List list(3, 2, 10, 8, 29, 100);  // 18 columns of 100: range 82, track 16 cells
     uint16_t buttons = 0, x = 0, y = 0;
-    field_session::run(m, [&] {
+    const Shot shown = field_session::run(m, [&] {
       list.init();
       pick_list(FM_DRAW, &list.l);
       pick_list(FM_RUN, &list.l);
@@ -449,10 +449,10 @@ TEST(PickList, HorizontalThumbDragMovesEveryStep) {
     SCOPED_TRACE(testing::Message() << "to column " << c.columns.back());
     EXPECT_EQ(list.l.hthumb, c.thumb);
     EXPECT_EQ(list.l.shift, c.shift);
-    EXPECT_EQ(m.char_at(8, c.thumb), THUMB);
+    EXPECT_EQ(shown.ch(8, c.thumb), THUMB);
     for (int col = 12; col <= 27; ++col) {
       if (col != c.thumb) {
-        EXPECT_EQ(m.char_at(8, col), TRACK) << col;
+        EXPECT_EQ(shown.ch(8, col), TRACK) << col;
       }
     }
     if (c.columns.back() <= 27) {
@@ -488,7 +488,7 @@ TEST(PickList, EmptyListDrawsBlankAndRefusesEveryMove) {
   m.script().click(5, 15).key(KEY_ESC);
   List list(0, 2, 10, 8, 29);
   std::vector<int16_t> results;
-  field_session::run(m, [&] {
+  const Shot shown = field_session::run(m, [&] {
     list.show();
     for (size_t i = 0; i < std::size(keys); ++i) results.push_back(pick_list(FM_RUN, &list.l));
     pick_list(FM_RUN, &list.l);  // the click, then ESC
@@ -499,8 +499,8 @@ TEST(PickList, EmptyListDrawsBlankAndRefusesEveryMove) {
             (std::vector<int16_t>{FIELD_AT_END, FIELD_AT_END, FIELD_AT_END, FIELD_AT_START, FIELD_AT_START,
                                   FIELD_AT_START, FIELD_AT_END, FIELD_KEY_ACCEPTED, PL_BAD_INDEX}));
   EXPECT_EQ(list.l.current, 0);
-  for (int row = 3; row <= 7; ++row) EXPECT_EQ(m.text(row, 11, 18), std::string(18, ' '));
-  EXPECT_EQ(m.attr_at(3, 11), ATTR);
+  for (int row = 3; row <= 7; ++row) EXPECT_EQ(shown.text(row, 11, 18), std::string(18, ' '));
+  EXPECT_EQ(shown.attr(3, 11), ATTR);
 }
 
 TEST(PickList, NoItemsPointer) {
@@ -534,11 +534,11 @@ TEST(PickList, TooSmallForBarsDrawsInsideItsFrame) {
     List list(6, s.top, s.left, s.bottom, s.right, 30);
     std::vector<uint8_t> before, after;
     field_session::run(m, [&] {
-      before = m.cells();
+      before = shot(m).cells;
       list.init();
       pick_list(FM_DRAW, &list.l);
       for (int i = 0; i < 3; ++i) pick_list(FM_RUN, &list.l);
-      after = m.cells();
+      after = shot(m).cells;
     });
     SCOPED_TRACE(testing::Message() << s.top << "," << s.left << "-" << s.bottom << "," << s.right);
     EXPECT_EQ(list.l.vbar, list.l.rows_visible >= 3 ? 1 : 0);
@@ -564,11 +564,11 @@ TEST(PickList, ScrollCharactersCanBeChangedAndPutBack) {
     list.init();
     pick_list(PL_SCROLL_CHARS, &list.l, 0xB1, 0xFE);
     pick_list(FM_DRAW, &list.l);
-    seen = {m.char_at(4, 29), m.char_at(5, 29)};
+    seen = {shot(m).ch(4, 29), shot(m).ch(5, 29)};
     pick_list_state_reset();
     pick_list(FM_DRAW, &list.l);
-    seen.push_back(m.char_at(4, 29));
-    seen.push_back(m.char_at(5, 29));
+    seen.push_back(shot(m).ch(4, 29));
+    seen.push_back(shot(m).ch(5, 29));
   });
   EXPECT_EQ(seen, (std::vector<uint8_t>{0xFE, 0xB1, THUMB, TRACK}));
 }
@@ -584,16 +584,16 @@ TEST(PickList, ScreenRestoredAfterClose) {
     for (int row = 0; row < 25; ++row)
       screen_write_field(static_cast<int16_t>(0x10 + row % 7), static_cast<int16_t>(row), 0, 80,
                          "The quick brown fox jumps over the lazy dog. 0123456789 The quick brown fox!");
-    before = m.cells();
+    before = shot(m).cells;
     static uint8_t buffer[save_buffer_size(11, 53)];
     uint8_t state = SAVE_ONLY;
     screen_save_area(0x07, 6, 13, 16, 65, &state, buffer);
     list.show();
     while (pick_list(FM_RUN, &list.l) != FIELD_KEY_ACCEPTED) {
     }
-    shown = m.cells();
+    shown = shot(m).cells;
     screen_save_area(0x07, 6, 13, 16, 65, &state, buffer);
-    after = m.cells();
+    after = shot(m).cells;
   });
   EXPECT_NE(shown, before);
   EXPECT_EQ(after, before);

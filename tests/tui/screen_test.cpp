@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 #include "platform/pc.h"
 
 namespace {
@@ -23,7 +24,7 @@ Options mono_options() {
 }
 
 // The screen as (character, attribute) bytes, for whole-screen comparisons.
-std::vector<uint8_t> snapshot(const Session& m) { return m.cells(); }
+std::vector<uint8_t> snapshot(const Session& m) { return shot(m).cells; }
 
 TEST(VideoDetect, ColourAndMonoAdapters) {
   struct Case {
@@ -57,14 +58,14 @@ TEST(TextMode, SetsModeAndCursorByAdapter) {
     Session m;
     set_text_mode();
     EXPECT_TRUE(m.screen_taken());
-    EXPECT_EQ(m.cursor_shape(), 0x0607);
+    EXPECT_EQ(shot(m).cursor_shape, 0x0607);
   }
   screen_state_reset();
   {
     Session m(mono_options());
     set_text_mode();
     EXPECT_TRUE(m.screen_taken());
-    EXPECT_EQ(m.cursor_shape(), 0x0B0C);
+    EXPECT_EQ(shot(m).cursor_shape, 0x0B0C);
   }
 }
 
@@ -85,7 +86,7 @@ TEST(CursorShapes, ColourAndMono) {
     Session m(o);
     set_text_mode();
     c.set();
-    EXPECT_EQ(m.cursor_shape(), c.shape) << (c.mono ? "mono " : "colour ") << std::hex << c.shape;
+    EXPECT_EQ(shot(m).cursor_shape, c.shape) << (c.mono ? "mono " : "colour ") << std::hex << c.shape;
     EXPECT_EQ(cursor_get_shape(), c.shape);
   }
 }
@@ -103,9 +104,9 @@ TEST(CursorStack, TenEntriesThenRefusal) {
   EXPECT_EQ(cursor_push(), -1);  // the eleventh
   // The stack still holds the first ten: the top is the tenth.
   EXPECT_EQ(cursor_pop(), 0);
-  EXPECT_EQ(m.cursor_row(), 9);
-  EXPECT_EQ(m.cursor_column(), 18);
-  EXPECT_EQ(m.cursor_shape(), 0x0109);
+  EXPECT_EQ(shot(m).cursor_row, 9);
+  EXPECT_EQ(shot(m).cursor_column, 18);
+  EXPECT_EQ(shot(m).cursor_shape, 0x0109);
   for (int i = 8; i >= 0; --i) {
     EXPECT_EQ(cursor_pop(), 0);
     EXPECT_EQ(cursor_row(), i);
@@ -114,29 +115,29 @@ TEST(CursorStack, TenEntriesThenRefusal) {
   }
   cursor_move(3, 4);
   EXPECT_EQ(cursor_pop(), -1);  // empty: nothing changes
-  EXPECT_EQ(m.cursor_row(), 3);
-  EXPECT_EQ(m.cursor_column(), 4);
+  EXPECT_EQ(shot(m).cursor_row, 3);
+  EXPECT_EQ(shot(m).cursor_column, 4);
 }
 
 TEST(WriteText, NewlineContinuesAtStartingColumn) {
   Session m;
   set_text_mode();
   screen_write_text(0x1E, 4, 10, "ab\ncd\n\ne");
-  EXPECT_EQ(m.text(4, 10, 2), "ab");
-  EXPECT_EQ(m.text(5, 10, 2), "cd");
-  EXPECT_EQ(m.text(6, 10, 1), " ");
-  EXPECT_EQ(m.text(7, 10, 1), "e");
-  EXPECT_EQ(m.attr_at(5, 11), 0x1E);
-  EXPECT_EQ(m.char_at(4, 12), ' ');  // nothing else written
-  EXPECT_EQ(m.attr_at(4, 12), 0x07);
+  EXPECT_EQ(shot(m).text(4, 10, 2), "ab");
+  EXPECT_EQ(shot(m).text(5, 10, 2), "cd");
+  EXPECT_EQ(shot(m).text(6, 10, 1), " ");
+  EXPECT_EQ(shot(m).text(7, 10, 1), "e");
+  EXPECT_EQ(shot(m).attr(5, 11), 0x1E);
+  EXPECT_EQ(shot(m).ch(4, 12), ' ');  // nothing else written
+  EXPECT_EQ(shot(m).attr(4, 12), 0x07);
 }
 
 TEST(WriteText, NotStoppedAtTheRightEdge) {
   Session m;
   set_text_mode();
   screen_write_text(0x07, 3, 78, "wxyz");
-  EXPECT_EQ(m.text(3, 78, 2), "wx");
-  EXPECT_EQ(m.text(4, 0, 2), "yz");
+  EXPECT_EQ(shot(m).text(3, 78, 2), "wx");
+  EXPECT_EQ(shot(m).text(4, 0, 2), "yz");
 }
 
 TEST(WriteField, PadsAndCuts) {
@@ -151,11 +152,11 @@ TEST(WriteField, PadsAndCuts) {
   for (const Case& c : cases) {
     screen_fill(0x07, 10, 0, 80, '#');
     screen_write_field(0x4F, 10, 5, c.width, c.text);
-    EXPECT_EQ(m.text(10, 5, c.width), c.shown) << c.text;
-    EXPECT_EQ(m.char_at(10, 5 + c.width), '#') << c.text;
-    EXPECT_EQ(m.attr_at(10, 5 + c.width - 1), 0x4F);
+    EXPECT_EQ(shot(m).text(10, 5, c.width), c.shown) << c.text;
+    EXPECT_EQ(shot(m).ch(10, 5 + c.width), '#') << c.text;
+    EXPECT_EQ(shot(m).attr(10, 5 + c.width - 1), 0x4F);
     screen_write_field_at(0x07, (11 * 80 + 5) * 2, c.width, c.text);
-    EXPECT_EQ(m.text(11, 5, c.width), c.shown) << c.text;
+    EXPECT_EQ(shot(m).text(11, 5, c.width), c.shown) << c.text;
   }
 }
 
@@ -169,16 +170,16 @@ TEST(Fill, CountsAndRuns) {
   EXPECT_EQ(snapshot(m), before);  // count 0 (or less) writes nothing
 
   screen_fill(0x70, 5, 5, 3, 'X');
-  EXPECT_EQ(m.text(5, 4, 5), " XXX ");
+  EXPECT_EQ(shot(m).text(5, 4, 5), " XXX ");
   screen_fill_run(0x1F, 10, 40, 4, 1, 0xB1);
   for (int row = 10; row < 14; ++row) {
-    EXPECT_EQ(m.char_at(row, 40), 0xB1);
-    EXPECT_EQ(m.attr_at(row, 40), 0x1F);
-    EXPECT_EQ(m.char_at(row, 41), ' ');
+    EXPECT_EQ(shot(m).ch(row, 40), 0xB1);
+    EXPECT_EQ(shot(m).attr(row, 40), 0x1F);
+    EXPECT_EQ(shot(m).ch(row, 41), ' ');
   }
-  EXPECT_EQ(m.char_at(14, 40), ' ');
+  EXPECT_EQ(shot(m).ch(14, 40), ' ');
   screen_fill_run(0x1F, 20, 0, 2, 0, 'h');
-  EXPECT_EQ(m.text(20, 0, 3), "hh ");
+  EXPECT_EQ(shot(m).text(20, 0, 3), "hh ");
 }
 
 TEST(ClearArea, FillsTheRectangleOnly) {
@@ -190,8 +191,8 @@ TEST(ClearArea, FillsTheRectangleOnly) {
   for (int row = 2; row <= 6; ++row)
     for (int column = 3; column <= 9; ++column) {
       const bool inside = row >= 3 && row <= 5 && column >= 4 && column <= 8;
-      EXPECT_EQ(m.char_at(row, column), inside ? ' ' : '.') << row << "," << column;
-      EXPECT_EQ(m.attr_at(row, column), inside ? 0x5A : 0x07) << row << "," << column;
+      EXPECT_EQ(shot(m).ch(row, column), inside ? ' ' : '.') << row << "," << column;
+      EXPECT_EQ(shot(m).attr(row, column), inside ? 0x5A : 0x07) << row << "," << column;
     }
 }
 
@@ -212,24 +213,24 @@ TEST(Frame, DoubleLineCells) {
   Session m;
   set_text_mode();
   frame_draw(0x1F, 0, 6, 19, 12, 60);
-  EXPECT_EQ(m.char_at(6, 19), 0xC9);
-  EXPECT_EQ(m.char_at(6, 60), 0xBB);
-  EXPECT_EQ(m.char_at(12, 19), 0xC8);
-  EXPECT_EQ(m.char_at(12, 60), 0xBC);
+  EXPECT_EQ(shot(m).ch(6, 19), 0xC9);
+  EXPECT_EQ(shot(m).ch(6, 60), 0xBB);
+  EXPECT_EQ(shot(m).ch(12, 19), 0xC8);
+  EXPECT_EQ(shot(m).ch(12, 60), 0xBC);
   for (int row = 7; row <= 11; ++row) {
-    EXPECT_EQ(m.char_at(row, 19), 0xBA) << row;
-    EXPECT_EQ(m.char_at(row, 60), 0xBA) << row;
-    EXPECT_EQ(m.char_at(row, 20), ' ') << row;  // the inside is untouched
-    EXPECT_EQ(m.attr_at(row, 20), 0x07) << row;
+    EXPECT_EQ(shot(m).ch(row, 19), 0xBA) << row;
+    EXPECT_EQ(shot(m).ch(row, 60), 0xBA) << row;
+    EXPECT_EQ(shot(m).ch(row, 20), ' ') << row;  // the inside is untouched
+    EXPECT_EQ(shot(m).attr(row, 20), 0x07) << row;
   }
   for (int column = 20; column <= 59; ++column) {
-    EXPECT_EQ(m.char_at(6, column), 0xCD) << column;
-    EXPECT_EQ(m.char_at(12, column), 0xCD) << column;
-    EXPECT_EQ(m.attr_at(12, column), 0x1F) << column;
+    EXPECT_EQ(shot(m).ch(6, column), 0xCD) << column;
+    EXPECT_EQ(shot(m).ch(12, column), 0xCD) << column;
+    EXPECT_EQ(shot(m).attr(12, column), 0x1F) << column;
   }
-  EXPECT_EQ(m.char_at(6, 18), ' ');
-  EXPECT_EQ(m.char_at(6, 61), ' ');
-  EXPECT_EQ(m.char_at(13, 19), ' ');
+  EXPECT_EQ(shot(m).ch(6, 18), ' ');
+  EXPECT_EQ(shot(m).ch(6, 61), ' ');
+  EXPECT_EQ(shot(m).ch(13, 19), ' ');
 }
 
 TEST(Frame, EveryStyleByCorner) {
@@ -250,14 +251,14 @@ TEST(Frame, EveryStyleByCorner) {
     screen_clear_area(0x07, 0, 0, 24, 79);
     frame_draw(0x07, style, 2, 2, 4, 6);
     const uint8_t* s = styles[style];
-    EXPECT_EQ(m.char_at(2, 2), s[0]);
-    EXPECT_EQ(m.char_at(2, 6), s[1]);
-    EXPECT_EQ(m.char_at(4, 6), s[2]);
-    EXPECT_EQ(m.char_at(4, 2), s[3]);
-    EXPECT_EQ(m.char_at(2, 4), s[4]);
-    EXPECT_EQ(m.char_at(4, 4), s[5]);
-    EXPECT_EQ(m.char_at(3, 6), s[6]);
-    EXPECT_EQ(m.char_at(3, 2), s[7]);
+    EXPECT_EQ(shot(m).ch(2, 2), s[0]);
+    EXPECT_EQ(shot(m).ch(2, 6), s[1]);
+    EXPECT_EQ(shot(m).ch(4, 6), s[2]);
+    EXPECT_EQ(shot(m).ch(4, 2), s[3]);
+    EXPECT_EQ(shot(m).ch(2, 4), s[4]);
+    EXPECT_EQ(shot(m).ch(4, 4), s[5]);
+    EXPECT_EQ(shot(m).ch(3, 6), s[6]);
+    EXPECT_EQ(shot(m).ch(3, 2), s[7]);
   }
 }
 
@@ -265,14 +266,14 @@ TEST(Frame, NarrowFrameHasCornersAndSidesOnly) {
   Session m;
   set_text_mode();
   frame_draw(0x07, 1, 3, 10, 6, 11);
-  EXPECT_EQ(m.char_at(3, 10), 0xDA);
-  EXPECT_EQ(m.char_at(3, 11), 0xBF);
-  EXPECT_EQ(m.char_at(6, 10), 0xC0);
-  EXPECT_EQ(m.char_at(6, 11), 0xD9);
-  EXPECT_EQ(m.char_at(4, 10), 0xB3);
-  EXPECT_EQ(m.char_at(5, 11), 0xB3);
-  EXPECT_EQ(m.char_at(3, 12), ' ');
-  EXPECT_EQ(m.char_at(3, 9), ' ');
+  EXPECT_EQ(shot(m).ch(3, 10), 0xDA);
+  EXPECT_EQ(shot(m).ch(3, 11), 0xBF);
+  EXPECT_EQ(shot(m).ch(6, 10), 0xC0);
+  EXPECT_EQ(shot(m).ch(6, 11), 0xD9);
+  EXPECT_EQ(shot(m).ch(4, 10), 0xB3);
+  EXPECT_EQ(shot(m).ch(5, 11), 0xB3);
+  EXPECT_EQ(shot(m).ch(3, 12), ' ');
+  EXPECT_EQ(shot(m).ch(3, 9), ' ');
 }
 
 TEST(Frame, UnknownStyleDrawsNothing) {
@@ -293,16 +294,16 @@ TEST(Shadow, StripsTakeTheShadowAttribute) {
   shadow_draw(0, 6, 19, 12, 60);
   for (int row = 0; row < 25; ++row) {
     const bool shadow = row >= 7 && row <= 13;
-    EXPECT_EQ(m.attr_at(row, 61), shadow ? 0x08 : 0x1F) << row;
-    EXPECT_EQ(m.char_at(row, 61), 'r') << row;  // characters stay
+    EXPECT_EQ(shot(m).attr(row, 61), shadow ? 0x08 : 0x1F) << row;
+    EXPECT_EQ(shot(m).ch(row, 61), 'r') << row;  // characters stay
   }
   for (int column = 0; column < 80; ++column) {
     const bool shadow = column >= 21 && column <= 61;
-    EXPECT_EQ(m.attr_at(13, column), shadow ? 0x08 : 0x1F) << column;
+    EXPECT_EQ(shot(m).attr(13, column), shadow ? 0x08 : 0x1F) << column;
   }
-  EXPECT_EQ(m.attr_at(13, 19), 0x1F);
-  EXPECT_EQ(m.attr_at(13, 20), 0x1F);
-  EXPECT_EQ(m.attr_at(6, 61), 0x1F);
+  EXPECT_EQ(shot(m).attr(13, 19), 0x1F);
+  EXPECT_EQ(shot(m).attr(13, 20), 0x1F);
+  EXPECT_EQ(shot(m).attr(6, 61), 0x1F);
 }
 
 TEST(Shadow, AttributeZeroInvertsColours) {
@@ -314,9 +315,9 @@ TEST(Shadow, AttributeZeroInvertsColours) {
     set_text_mode();
     screen_fill(c.before, 8, 0, 80, 'z');
     shadow_draw(0, 2, 10, 7, 20);  // bottom strip on row 8, columns 12-20
-    EXPECT_EQ(m.attr_at(8, 15), c.after) << std::hex << int(c.before);
-    EXPECT_EQ(m.char_at(8, 15), 'z');
-    EXPECT_EQ(m.attr_at(8, 11), c.before);
+    EXPECT_EQ(shot(m).attr(8, 15), c.after) << std::hex << int(c.before);
+    EXPECT_EQ(shot(m).ch(8, 15), 'z');
+    EXPECT_EQ(shot(m).attr(8, 11), c.before);
   }
 }
 
@@ -326,11 +327,11 @@ TEST(Shadow, NonZeroAttributeWritesSpaces) {
   screen_fill(0x07, 8, 0, 80, 'z');
   set_shadow_attr(0x08);
   shadow_draw(0x40, 2, 10, 7, 20);
-  EXPECT_EQ(m.char_at(8, 15), ' ');
-  EXPECT_EQ(m.attr_at(8, 15), 0x40);
-  EXPECT_EQ(m.char_at(5, 21), ' ');
-  EXPECT_EQ(m.attr_at(5, 21), 0x40);
-  EXPECT_EQ(m.char_at(8, 11), 'z');
+  EXPECT_EQ(shot(m).ch(8, 15), ' ');
+  EXPECT_EQ(shot(m).attr(8, 15), 0x40);
+  EXPECT_EQ(shot(m).ch(5, 21), ' ');
+  EXPECT_EQ(shot(m).attr(5, 21), 0x40);
+  EXPECT_EQ(shot(m).ch(8, 11), 'z');
 }
 
 // Whatever the arguments, nothing outside the displayed 80 x 25 page changes.
@@ -360,8 +361,8 @@ TEST(Bounds, WritesNeverLeaveTheScreen) {
   shadow_draw(0x40, -3, -3, 30, 90);
   EXPECT_EQ(std::vector<uint8_t>(memory + 4000, memory + pc::VIDEO_BYTES), outside);
   // What lies on the screen was written.
-  EXPECT_EQ(m.char_at(20, 70), 0xC9);
-  EXPECT_EQ(m.char_at(24, 70), 0xBA);
+  EXPECT_EQ(shot(m).ch(20, 70), 0xC9);
+  EXPECT_EQ(shot(m).ch(24, 70), 0xBA);
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_P(TextFieldKeys, TextCursorViewAndCells) {
   m.script().key(TAB);
   Field fld(c.text, c.max_length, c.width, c.char_class, c.insert);
   std::vector<int16_t> results;
-  field_session::run(m, [&] {
+  const Shot shown = field_session::run(m, [&] {
     text_field(FM_DRAW, &fld.f);
     results = run_until_accepted(fld.f);
   });
@@ -138,13 +138,13 @@ TEST_P(TextFieldKeys, TextCursorViewAndCells) {
   EXPECT_EQ(fld.f.last_key, KEY_TAB);
   EXPECT_TRUE(fld.guard_intact());
   // The input area shows the text from first_visible on, padded with blanks.
-  std::string shown(fld.buffer + std::min<size_t>(c.want_first, std::strlen(fld.buffer)));
-  shown.resize(c.width, ' ');
+  std::string visible(fld.buffer + std::min<size_t>(c.want_first, std::strlen(fld.buffer)));
+  visible.resize(c.width, ' ');
   for (int j = 0; j < c.width; ++j) {
-    EXPECT_EQ(m.char_at(ROW, COLUMN + j), static_cast<uint8_t>(shown[j])) << "cell " << j;
-    EXPECT_EQ(m.attr_at(ROW, COLUMN + j), 0x70) << "cell " << j;
+    EXPECT_EQ(shown.ch(ROW, COLUMN + j), static_cast<uint8_t>(visible[j])) << "cell " << j;
+    EXPECT_EQ(shown.attr(ROW, COLUMN + j), 0x70) << "cell " << j;
   }
-  EXPECT_EQ(m.text(ROW, 5, 5), "Name:");
+  EXPECT_EQ(shown.text(ROW, 5, 5), "Name:");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TextFieldKeys, ::testing::ValuesIn(KEY_CASES),
@@ -191,7 +191,7 @@ TEST(TextField, TemplateGroups) {
   Field fld("12/34/56", 8, 8, CC_DIGITS, 0, "/");
   std::vector<int16_t> results;
   std::vector<int16_t> cursors;
-  field_session::run(m, [&] {
+  const Shot shown = field_session::run(m, [&] {
     int16_t r;
     do {
       r = text_field(FM_RUN, &fld.f);
@@ -203,7 +203,7 @@ TEST(TextField, TemplateGroups) {
   EXPECT_EQ(cursors[0], 1);
   EXPECT_EQ(cursors[1], 3);
   EXPECT_STREQ(fld.buffer, "9 /34/56");
-  EXPECT_EQ(m.text(ROW, COLUMN, 8), "9 /34/56");
+  EXPECT_EQ(shown.text(ROW, COLUMN, 8), "9 /34/56");
 }
 
 TEST(TextField, InsertInTemplateGroupLosesGroupEnd) {
@@ -218,8 +218,8 @@ TEST(TextField, InsertInTemplateGroupLosesGroupEnd) {
 TEST(TextField, CursorShapeFollowsMode) {
   Session m;
   std::vector<uint16_t> shapes;
-  m.script().call([&] { shapes.push_back(m.cursor_shape()); }).key(KEY_INS);
-  m.script().call([&] { shapes.push_back(m.cursor_shape()); }).key(KEY_TAB);
+  m.script().call([&] { shapes.push_back(shot(m).cursor_shape); }).key(KEY_INS);
+  m.script().call([&] { shapes.push_back(shot(m).cursor_shape); }).key(KEY_TAB);
   Field fld("", 5, 5, CC_ANY, 0);
   field_session::run(m, [&] { run_until_accepted(fld.f); });
   EXPECT_EQ(shapes, (std::vector<uint16_t>{CURSOR_SHAPE_UNDERLINE_COLOUR, CURSOR_SHAPE_BLOCK_COLOUR}));
@@ -229,13 +229,13 @@ TEST(TextField, CursorShapeFollowsMode) {
 TEST(TextField, HardwareCursorFollowsTheCaret) {
   Session m;
   std::vector<int> columns;
-  m.script().text("abcd").call([&] { columns.push_back(m.cursor_column()); });
-  m.script().key(KEY_HOME).call([&] { columns.push_back(m.cursor_column()); }).key(KEY_TAB);
+  m.script().text("abcd").call([&] { columns.push_back(shot(m).cursor_column); });
+  m.script().key(KEY_HOME).call([&] { columns.push_back(shot(m).cursor_column); }).key(KEY_TAB);
   Field fld("", 10, 3, CC_ANY, 0);
-  field_session::run(m, [&] { run_until_accepted(fld.f); });
+  const Shot shown = field_session::run(m, [&] { run_until_accepted(fld.f); });
   // After four characters in a three-cell area the cursor sits in the last cell.
   EXPECT_EQ(columns, (std::vector<int>{COLUMN + 2, COLUMN}));
-  EXPECT_EQ(m.cursor_row(), ROW);
+  EXPECT_EQ(shown.cursor_row, ROW);
 }
 
 TEST(TextField, ClickPlacesCursorOrAfterText) {
@@ -345,13 +345,13 @@ TEST(TextField, LongerTextIsCutAtTheWidth) {
   fld.f.mark_attr = 0x1F;
   fld.f.mark_start = 1;
   fld.f.mark_end = 2;
-  field_session::run(m, [&] { text_field(FM_DRAW, &fld.f); });
-  EXPECT_EQ(m.text(ROW, COLUMN, 5), "abcd ");
-  EXPECT_EQ(m.attr_at(ROW, COLUMN), 0x70);
-  EXPECT_EQ(m.attr_at(ROW, COLUMN + 1), 0x1F);
-  EXPECT_EQ(m.attr_at(ROW, COLUMN + 2), 0x1F);
-  EXPECT_EQ(m.attr_at(ROW, COLUMN + 3), 0x70);
-  EXPECT_EQ(m.attr_at(ROW, COLUMN + 4), 0x07);  // the cell after the area is untouched
+  const Shot s = field_session::run(m, [&] { text_field(FM_DRAW, &fld.f); });
+  EXPECT_EQ(s.text(ROW, COLUMN, 5), "abcd ");
+  EXPECT_EQ(s.attr(ROW, COLUMN), 0x70);
+  EXPECT_EQ(s.attr(ROW, COLUMN + 1), 0x1F);
+  EXPECT_EQ(s.attr(ROW, COLUMN + 2), 0x1F);
+  EXPECT_EQ(s.attr(ROW, COLUMN + 3), 0x70);
+  EXPECT_EQ(s.attr(ROW, COLUMN + 4), 0x07);  // the cell after the area is untouched
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 #include "platform/pc.h"
 #include "tui/dialogs.h"
 #include "tui/dos.h"
@@ -69,8 +70,8 @@ struct CriticalFixture : ::testing::Test {
     return [this] {
       ++dialogs;
       rows.clear();
-      for (int row = 0; row < 25; ++row) rows.push_back(m.row_text(row));
-      during = m.cells();
+      for (int row = 0; row < 25; ++row) rows.push_back(shot(m).row(row));
+      during = shot(m).cells;
     };
   }
   uint8_t attr(int row, int column) const { return during[static_cast<size_t>(row * 80 + column) * 2 + 1]; }
@@ -81,7 +82,7 @@ TEST_F(CriticalFixture, RetryAfterTheFaultIsClearedCompletesTheWrite) {
   uint16_t handle = 0;
   ASSERT_EQ(dos_create(m.path("DATA.BIN").c_str(), &handle, 0x20), 0);
   m.fault("DATA.BIN", FileOp::WRITE, FaultKind::IO_ERROR);
-  const auto before = m.cells();
+  const auto before = shot(m).cells;
   m.script().call(capture()).call([this] { m.clear_faults(); }).key(KEY_R);
   const char data[] = "twelve bytes";
   EXPECT_EQ(dos_write(handle, data, 12), 0);
@@ -89,15 +90,15 @@ TEST_F(CriticalFixture, RetryAfterTheFaultIsClearedCompletesTheWrite) {
   EXPECT_EQ(dos_close(handle), 0);
   EXPECT_EQ(m.file_text("DATA.BIN"), "twelve bytes");
   ASSERT_EQ(dialogs, 1);
-  EXPECT_EQ(m.cells(), before);  // the screen is put back
+  EXPECT_EQ(shot(m).cells, before);  // the screen is put back
 
   // The dialog lies over the current screen: rows 8-16, columns 21-58.
   for (int row = 0; row < 25; ++row) {
     if (row >= 8 && row <= 16) {
-      EXPECT_EQ(span(rows[row], 0, 20), m.text(row, 0, 21)) << row;
-      EXPECT_EQ(span(rows[row], 59, 79), m.text(row, 59, 21)) << row;
+      EXPECT_EQ(span(rows[row], 0, 20), shot(m).text(row, 0, 21)) << row;
+      EXPECT_EQ(span(rows[row], 59, 79), shot(m).text(row, 59, 21)) << row;
     } else {
-      EXPECT_EQ(rows[row], m.row_text(row)) << row;
+      EXPECT_EQ(rows[row], shot(m).row(row)) << row;
     }
   }
   EXPECT_EQ(span(rows[8], 21, 21), "╔");
@@ -279,10 +280,10 @@ TEST(Break, KeysAndSignalDoNothingDuringAWait) {
   ASSERT_EQ(break_install(), 0);
   EXPECT_EQ(pc::dos_get_vector(pc::INT_CTRL_BREAK), &break_handler);
   EXPECT_EQ(pc::dos_get_vector(pc::INT_CTRL_C), &break_handler);
-  const auto before = m.cells();
+  const auto before = shot(m).cells;
   m.script().ctrl_break().wait_ms(100).sigint().wait_ms(100).ctrl_break().key(KEY_ENTER);
   EXPECT_EQ(wait_key_or_click(), KEY_ENTER);
-  EXPECT_EQ(m.cells(), before);
+  EXPECT_EQ(shot(m).cells, before);
   break_restore();
   EXPECT_EQ(pc::dos_get_vector(pc::INT_CTRL_BREAK), old_break);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 #include "platform/pc.h"
 #include "tui/screen.h"
 
@@ -41,7 +42,7 @@ TEST(SaveArea, StateTable) {
     Session m;
     set_text_mode();
     fill_pattern();
-    const auto original = m.cells();
+    const auto original = shot(m).cells;
     uint8_t buffer[save_buffer_size(5, 11)];
     uint8_t state = c.state;
     screen_save_area(0x4E, 3, 10, 7, 20, &state, buffer);
@@ -49,13 +50,13 @@ TEST(SaveArea, StateTable) {
     if (c.clears) {
       for (int row = 3; row <= 7; ++row)
         for (int column = 10; column <= 20; ++column) {
-          EXPECT_EQ(m.char_at(row, column), ' ');
-          EXPECT_EQ(m.attr_at(row, column), 0x4E);
+          EXPECT_EQ(shot(m).ch(row, column), ' ');
+          EXPECT_EQ(shot(m).attr(row, column), 0x4E);
         }
-      EXPECT_EQ(m.char_at(2, 10), original[(2 * 80 + 10) * 2]);
-      EXPECT_EQ(m.char_at(3, 21), original[(3 * 80 + 21) * 2]);
+      EXPECT_EQ(shot(m).ch(2, 10), original[(2 * 80 + 10) * 2]);
+      EXPECT_EQ(shot(m).ch(3, 21), original[(3 * 80 + 21) * 2]);
     } else {
-      EXPECT_EQ(m.cells(), original);
+      EXPECT_EQ(shot(m).cells, original);
     }
     // The buffer holds the cells row by row in their video-memory form.
     EXPECT_EQ(buffer[0], original[(3 * 80 + 10) * 2]);
@@ -69,8 +70,8 @@ TEST(SaveArea, StateTable) {
     for (int row = 3; row <= 7; ++row)
       for (int column = 10; column <= 20; ++column) {
         const size_t at = static_cast<size_t>(row * 80 + column) * 2;
-        EXPECT_EQ(m.char_at(row, column), original[at]) << row << "," << column;
-        EXPECT_EQ(m.attr_at(row, column), original[at + 1]) << row << "," << column;
+        EXPECT_EQ(shot(m).ch(row, column), original[at]) << row << "," << column;
+        EXPECT_EQ(shot(m).attr(row, column), original[at + 1]) << row << "," << column;
       }
   }
 }
@@ -79,25 +80,25 @@ TEST(SaveArea, NestedWindowsRestoreInOrder) {
   Session m;
   set_text_mode();
   fill_pattern();
-  const auto original = m.cells();
+  const auto original = shot(m).cells;
 
   uint8_t outer[save_buffer_size(11, 41)], inner[save_buffer_size(9, 30)];
   uint8_t outer_state = 0, inner_state = SAVE_ONLY;
   screen_save_area(0x1F, 5, 10, 15, 50, &outer_state, outer);
   frame_draw(0x1F, 0, 5, 10, 15, 50);
   screen_write_text(0x1F, 8, 12, "outer window");
-  const auto with_outer = m.cells();
+  const auto with_outer = shot(m).cells;
 
   // The inner window overlaps the outer one and the screen beside it.
   screen_save_area(0x2E, 10, 40, 18, 69, &inner_state, inner);
   screen_clear_area(0x2E, 10, 40, 18, 69);
   frame_draw(0x2E, 1, 10, 40, 18, 69);
-  EXPECT_NE(m.cells(), with_outer);
+  EXPECT_NE(shot(m).cells, with_outer);
 
   screen_save_area(0x2E, 10, 40, 18, 69, &inner_state, inner);
-  EXPECT_EQ(m.cells(), with_outer);
+  EXPECT_EQ(shot(m).cells, with_outer);
   screen_save_area(0x1F, 5, 10, 15, 50, &outer_state, outer);
-  EXPECT_EQ(m.cells(), original);
+  EXPECT_EQ(shot(m).cells, original);
   EXPECT_EQ(outer_state, SAVE_AND_CLEAR);
   EXPECT_EQ(inner_state, SAVE_ONLY);
 }
@@ -109,13 +110,13 @@ TEST(SaveArea, RectangleOffTheScreenStaysInVideoMemory) {
   uint8_t* memory = pc::video_memory(video_segment());
   std::memset(memory + 4000, 0x5A, pc::VIDEO_BYTES - 4000);
   const std::vector<uint8_t> outside(memory + 4000, memory + pc::VIDEO_BYTES);
-  const auto original = m.cells();
+  const auto original = shot(m).cells;
 
   std::vector<uint8_t> buffer(save_buffer_size(12, 30), 0xEE);
   uint8_t state = 0;
   screen_save_area(0x70, 20, 60, 31, 89, &state, buffer.data());
   screen_save_area(0x70, 20, 60, 31, 89, &state, buffer.data());
-  EXPECT_EQ(m.cells(), original);
+  EXPECT_EQ(shot(m).cells, original);
   EXPECT_EQ(std::vector<uint8_t>(memory + 4000, memory + pc::VIDEO_BYTES), outside);
 }
 

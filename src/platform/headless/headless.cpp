@@ -93,6 +93,11 @@ struct State {
   InputEvent release;
   uint16_t buttons = 0;
   bool taken = false;
+  // The last image the machine presented: what a user would see.
+  std::vector<uint8_t> shown = std::vector<uint8_t>(80 * 25 * 2, 0);
+  int shown_columns = 80;
+  uint16_t shown_shape = 0x0607;
+  uint8_t shown_row = 0, shown_column = 0;
   std::string out;
   std::vector<MidiMessage> midi;
   std::vector<Session::PortWrite> port_writes;
@@ -100,14 +105,11 @@ struct State {
   Mpu401* mpu = nullptr;
 };
 
-std::string screen_text_of() {
-  uint8_t columns = 80, page = 0;
-  const uint8_t mode = pc::video_get_mode(columns, page);
-  const uint8_t* mem = pc::video_memory(mode == 7 ? SEGMENT_MONO : SEGMENT_COLOUR);
+std::string screen_text_of(const State& s) {
   std::string text;
   for (int r = 0; r < 25; ++r) {
     if (r > 0) text += '\n';
-    for (int c = 0; c < columns; ++c) text += cp437::utf8(mem[(r * columns + c) * 2]);
+    for (int c = 0; c < s.shown_columns; ++c) text += cp437::utf8(s.shown[size_t(r * s.shown_columns + c) * 2]);
   }
   return text;
 }
@@ -178,7 +180,13 @@ class HeadlessBackend final : public Backend {
 
   void take_screen(bool) override { s_->taken = true; }
   void release_screen() override { s_->taken = false; }
-  void present(const ScreenImage&) override {}
+  void present(const ScreenImage& image) override {
+    s_->shown.assign(image.cells, image.cells + size_t(image.rows) * image.columns * 2);
+    s_->shown_columns = image.columns;
+    s_->shown_shape = image.cursor_shape;
+    s_->shown_row = image.cursor_row;
+    s_->shown_column = image.cursor_column;
+  }
 
   void poll_input(std::vector<InputEvent>& out) override {
     if (s_->release_armed) {
@@ -234,12 +242,12 @@ class HeadlessBackend final : public Backend {
     if (s.now - s.last_input_wait >= STUCK_AFTER_US) {
       s.last_input_wait = s.now;
       throw ScriptExhausted("the program has not waited for input for an hour of virtual time; the screen:\n" +
-                            screen_text_of());
+                            screen_text_of(s));
     }
     if (s.exhausted_waited >= EXHAUSTED_AFTER_US) {
       s.exhausted_waited = 0;
       throw ScriptExhausted("the script ran out while the program waits for input; the screen:\n" +
-                            screen_text_of());
+                            screen_text_of(s));
     }
   }
 
@@ -469,58 +477,10 @@ int Session::run(const std::function<void()>& program) {
   }
 }
 
-namespace {
-const uint8_t* shown_cells(int& columns) {
-  uint8_t cols = 80, page = 0;
-  const uint8_t mode = pc::video_get_mode(cols, page);
-  columns = cols;
-  return pc::video_memory(mode == 7 ? SEGMENT_MONO : SEGMENT_COLOUR);
-}
-}  // namespace
-
-uint8_t Session::char_at(int row, int column) const {
-  int columns = 80;
-  const uint8_t* mem = shown_cells(columns);
-  if (row < 0 || row >= 25 || column < 0 || column >= columns) return 0;
-  return mem[(row * columns + column) * 2];
-}
-
-uint8_t Session::attr_at(int row, int column) const {
-  int columns = 80;
-  const uint8_t* mem = shown_cells(columns);
-  if (row < 0 || row >= 25 || column < 0 || column >= columns) return 0;
-  return mem[(row * columns + column) * 2 + 1];
-}
-
-std::string Session::row_text(int row) const { return text(row, 0, 80); }
-
-std::string Session::text(int row, int column, int length) const {
-  std::string out;
-  for (int c = column; c < column + length; ++c) out += cp437::utf8(char_at(row, c));
-  return out;
-}
-
-std::string Session::screen_text() const { return screen_text_of(); }
-
-std::vector<uint8_t> Session::cells() const {
-  int columns = 80;
-  const uint8_t* mem = shown_cells(columns);
-  return std::vector<uint8_t>(mem, mem + columns * 25 * 2);
-}
-
-uint16_t Session::cursor_shape() const { return pc::video_get_cursor_shape(); }
-
-int Session::cursor_row() const {
-  uint8_t row = 0, column = 0;
-  pc::video_get_cursor_position(0, row, column);
-  return row;
-}
-
-int Session::cursor_column() const {
-  uint8_t row = 0, column = 0;
-  pc::video_get_cursor_position(0, row, column);
-  return column;
-}
+std::vector<uint8_t> Session::cells() const { return impl_->state->shown; }
+uint16_t Session::cursor_shape() const { return impl_->state->shown_shape; }
+int Session::cursor_row() const { return impl_->state->shown_row; }
+int Session::cursor_column() const { return impl_->state->shown_column; }
 
 bool Session::screen_taken() const { return impl_->state->taken; }
 

@@ -1,5 +1,5 @@
 // The scripted machine for tests: a virtual clock, a script of user input,
-// the screen readable as text and attributes, MIDI captured as timed
+// the screen as last presented readable as text and attributes, MIDI captured as timed
 // messages, files in a private temporary directory, and faults on demand.
 //
 //   pc::headless::Session m;               // installs itself behind pc::
@@ -106,13 +106,10 @@ class Session {
   // its state for inspection afterwards.
   int run(const std::function<void()>& program);
 
-  // --- the screen (the displayed page of video memory)
-  uint8_t char_at(int row, int column) const;
-  uint8_t attr_at(int row, int column) const;
-  std::string row_text(int row) const;             // 80 characters, as UTF-8 glyphs
-  std::string text(int row, int column, int length) const;  // UTF-8 glyphs
-  std::string screen_text() const;                  // 25 rows joined by '\n'
-  std::vector<uint8_t> cells() const;               // 80 * 25 * 2 bytes
+  // --- the screen as the machine last presented it (it presents what changed
+  // at every poll and before every wait), not video memory itself
+  // (tests read it through tests/support/shot.h).
+  std::vector<uint8_t> cells() const;               // 25 * columns * 2 bytes
   uint16_t cursor_shape() const;
   int cursor_row() const;
   int cursor_column() const;
