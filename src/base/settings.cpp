@@ -72,6 +72,8 @@ constexpr int MIN_CHANNEL = 1, MAX_CHANNEL = 16;
 constexpr int MIN_PROGRAM = 0, MAX_PROGRAM = 128;
 
 char path_buffer[SETTINGS_PATH_SIZE];
+char fallback_buffer[SETTINGS_PATH_SIZE];
+bool fallback_tried = false;
 
 // The result of the last load when a settings file was there but could not
 // be read (a hard error, a refused read); 0 otherwise. The save then keeps
@@ -91,15 +93,73 @@ void set_word_at(int offset, uint16_t value) {
   settings.bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
 }
 
-// The name of a file in the settings file's directory, in out (size bytes).
-bool sibling_path(const char* name, char* out, size_t size) {
-  const char* path = path_buffer;
+// No settings file there (DOS: file or path not found).
+bool missing(int16_t result) { return result == 2 || result == 3; }
+
+// The name of a file in path's directory, in out (size bytes).
+bool sibling_path(const char* path, const char* name, char* out, size_t size) {
   size_t dir_length = 0;
   for (size_t i = 0; path[i] != 0; ++i) {
     if (path[i] == '\\' || path[i] == '/' || path[i] == ':') dir_length = i + 1;
   }
   int n = std::snprintf(out, size, "%.*s%s", static_cast<int>(dir_length), path, name);
   return n > 0 && static_cast<size_t>(n) < size;
+}
+
+// Reads the record from path over a copy, so that a read that fails
+// half-way leaves the record whole.
+int16_t read_record(const char* path) {
+  Settings read = settings;
+  uint16_t size = SETTINGS_SIZE;
+  const int16_t result = file_read_whole(path, read.bytes, &size);
+  if (result == 0) settings = read;
+  return result;
+}
+
+// Writes the record over path through a new file beside it; in place when
+// the new file cannot be made there.
+int16_t replace_file(const char* path) {
+  char new_path[SETTINGS_PATH_SIZE];
+  if (!sibling_path(path, SETTINGS_NEW_NAME, new_path, sizeof new_path)) {
+    return file_write_whole(path, settings.bytes, SETTINGS_SIZE);
+  }
+  uint16_t handle = 0;
+  int16_t result = dos_create(new_path, &handle, FILE_ARCHIVE);
+  // A folder that takes no new file (a disk fault the user gave up on is
+  // not that): the old file is written in place.
+  if (result > 0) return file_write_whole(path, settings.bytes, SETTINGS_SIZE);
+  if (result < 0) return result;
+  result = file_write_and_close(handle, settings.bytes, SETTINGS_SIZE);
+  if (result == 0) result = dos_rename(new_path, path);
+  if (result != 0) dos_delete(new_path);
+  return result;
+}
+
+// Makes the folders on the way to path that are not there yet.
+void make_folders(const char* path) {
+  char folder[SETTINGS_PATH_SIZE];
+  for (size_t i = 1; path[i] != 0 && i < sizeof folder; ++i) {
+    if (path[i] != '/') continue;
+    std::memcpy(folder, path, i);
+    folder[i] = 0;
+    dos_make_directory(folder);
+  }
+}
+
+// The second place becomes the settings file: the record stays where it
+// was found, or where it went.
+void use_fallback() {
+  std::strcpy(path_buffer, fallback_buffer);
+  fallback_buffer[0] = 0;
+}
+
+int16_t write_record(const char* path) {
+  int16_t result = replace_file(path);
+  if (result == 3) {
+    make_folders(path);
+    result = replace_file(path);
+  }
+  return result;
 }
 
 }  // namespace
@@ -133,6 +193,7 @@ char* settings_path() { return path_buffer; }
 void settings_build_path(const char* program_path, int dos_major) {
   static const char NAME[] = "UDA.INI";
   std::memset(path_buffer, 0, sizeof path_buffer);
+  fallback_buffer[0] = 0;
   size_t length = program_path != nullptr ? std::strlen(program_path) : 0;
   size_t dir_length = 0;
   for (size_t i = 0; i < length; ++i) {
@@ -150,6 +211,18 @@ void settings_build_path(const char* program_path, int dos_major) {
   std::memcpy(path_buffer + dir_length, NAME, sizeof NAME);
 }
 
+void settings_use_file(const char* path) {
+  if (std::strlen(path) < sizeof path_buffer) std::strcpy(path_buffer, path);
+  fallback_buffer[0] = 0;
+}
+
+void settings_set_fallback(const char* path) {
+  fallback_buffer[0] = 0;
+  if (path != nullptr && std::strlen(path) < sizeof fallback_buffer) std::strcpy(fallback_buffer, path);
+}
+
+const char* settings_fallback_tried() { return fallback_tried ? fallback_buffer : ""; }
+
 void settings_sanitize() {
   if (settings_get(SettingsField::random_group) > MAX_RANDOM_GROUP) {
     settings_set(SettingsField::random_group, MAX_RANDOM_GROUP);
@@ -164,11 +237,14 @@ void settings_sanitize() {
 }
 
 int16_t settings_load() {
-  // Read over a copy, so that a read that fails half-way leaves the record whole.
-  Settings read = settings;
-  uint16_t size = SETTINGS_SIZE;
-  int16_t result = file_read_whole(path_buffer, read.bytes, &size);
-  if (result == 0) settings = read;
+  int16_t result = read_record(path_buffer);
+  if (missing(result) && fallback_buffer[0] != 0) {
+    const int16_t second = read_record(fallback_buffer);
+    if (!missing(second)) {
+      use_fallback();
+      result = second;
+    }
+  }
   unread_file_error = file_left_unread(result) ? result : 0;
   settings_sanitize();
   return result;
@@ -176,19 +252,25 @@ int16_t settings_load() {
 
 int16_t settings_save() {
   if (unread_file_error != 0) return unread_file_error;
-  char new_path[SETTINGS_PATH_SIZE];
-  if (!sibling_path(SETTINGS_NEW_NAME, new_path, sizeof new_path)) {
-    return file_write_whole(path_buffer, settings.bytes, SETTINGS_SIZE);
+  int16_t result = write_record(path_buffer);
+  // A refusal (not a disk fault the user has already been asked about)
+  // sends the record to the second place.
+  fallback_tried = result > 0 && fallback_buffer[0] != 0;
+  if (fallback_tried && write_record(fallback_buffer) == 0) {
+    fallback_tried = false;
+    use_fallback();
+    result = 0;
   }
-  int16_t result = file_write_whole(new_path, settings.bytes, SETTINGS_SIZE);
-  if (result == 0) result = dos_rename(new_path, path_buffer);
-  if (result != 0) dos_delete(new_path);
   return result;
 }
+
+bool settings_file_kept() { return unread_file_error != 0; }
 
 void settings_state_reset() {
   settings = DEFAULTS;
   unread_file_error = 0;
   std::memset(path_buffer, 0, sizeof path_buffer);
+  fallback_buffer[0] = 0;
+  fallback_tried = false;
 }
 const pc::LoadStateReset load_state_reset(settings_state_reset);

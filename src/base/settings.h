@@ -57,12 +57,21 @@ char* settings_log_filename();
 
 // Puts the built-in defaults into the record.
 void settings_defaults();
-// The full name of the settings file, built once at start-up.
+// The full name of the settings file: the one the record was read from, or
+// the first one it is written to.
 char* settings_path();
 constexpr int SETTINGS_PATH_SIZE = 4096;
 // Builds settings_path(): the program's drive and directory plus "UDA.INI";
 // the bare "UDA.INI" before DOS 3 or when the path is too long for the buffer.
+// There is no second place.
 void settings_build_path(const char* program_path, int dos_major);
+// Makes path (when it fits) settings_path(), with no second place.
+void settings_use_file(const char* path);
+// Puts a second place after settings_path() (nullptr or "": none): read when
+// there is no file at the first, written when the first cannot be.
+void settings_set_fallback(const char* path);
+// The second place the last failed save tried ("" when it tried none).
+const char* settings_fallback_tried();
 // Brings values outside their ranges back into them (random_group 0-5,
 // midi_channel 1-16, midi_program 0-128) and ends log_filename with a NUL.
 void settings_sanitize();
@@ -72,10 +81,15 @@ void settings_sanitize();
 int16_t settings_load();
 // Writes the whole record to settings_path(); returns 0 or a file error code.
 // The record goes to a file beside it first, which then replaces the old
-// one, so the previous file survives a failed write. A file that was there at
+// one, so the previous file survives a failed write; where that file cannot
+// be made (a folder the user may not write), the old one is written in place.
+// Missing folders on the way are made. When the first place cannot be
+// written, the second is. A file that was there at
 // start-up but could not be read is kept as it is (the load's error is
 // returned), so a passing disk fault never costs the user's settings.
 int16_t settings_save();
+// Whether the save keeps, as it is, a file that could not be read at start-up.
+bool settings_file_kept();
 // The name the record is written to before it replaces the settings file.
 constexpr const char* SETTINGS_NEW_NAME = "UDA.NEW";
 

@@ -52,12 +52,14 @@ struct MachineConfig {
   std::string program_path{};      // the program's own path ("" = the running executable)
   uint8_t dos_major = 6;           // the DOS major version reported to the program
   std::string working_directory{}; // where relative DOS names start ("" = the process's)
+  // The user's configuration folder ("" = XDG_CONFIG_HOME, else ~/.config).
+  std::string config_directory{};
   // Sees every byte the program writes to a port (none when empty).
   std::function<void(uint16_t port, uint8_t value)> port_watch{};
 };
 
 // The file calls a fault injector may make fail.
-enum class FileCall : uint8_t { OPEN, CREATE, READ, WRITE, CLOSE, SEEK, RENAME, DELETE };
+enum class FileCall : uint8_t { OPEN, CREATE, READ, WRITE, CLOSE, SEEK, RENAME, DELETE, MKDIR };
 
 // Makes file calls fail on demand (the headless machine's file faults).
 class FaultInjector {

@@ -376,4 +376,14 @@ uint16_t dos_delete(const char* path) {
   });
 }
 
+uint16_t dos_make_directory(const char* path) {
+  detail::service_entry();
+  std::string host_path, name;
+  if (const uint16_t err = resolve(path, host_path, name)) return err;
+  return with_critical(FileCall::MKDIR, true, ERR_ACCESS_DENIED, [&] {
+    if (const int err = detail::file_fault(name, FileCall::MKDIR, true)) return err;
+    return ::mkdir(host_path.c_str(), 0777) == 0 ? 0 : errno;
+  });
+}
+
 }  // namespace pc

@@ -3,6 +3,7 @@
 // program path, the probes of the idle logic).
 #include "platform/machine.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -71,6 +72,19 @@ std::string running_executable() {
   return std::string(buf, static_cast<size_t>(n));
 }
 
+// ${XDG_CONFIG_HOME:-$HOME/.config}; an empty or relative XDG_CONFIG_HOME
+// counts as unset. "" when there is no home to go by.
+std::string config_directory_of_user() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.config";
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir[0] == '/') {
+    return std::string(entry->pw_dir) + "/.config";
+  }
+  return "";
+}
+
 }  // namespace
 
 namespace detail {
@@ -97,6 +111,7 @@ void power_on(Machine& m) {
   if (m.mouse) m.vectors[INT_MOUSE] = mouse_entry;
   m.program_active_at = m.be->now_us();
   m.program_path = config.program_path.empty() ? running_executable() : config.program_path;
+  m.config_directory = config.config_directory.empty() ? config_directory_of_user() : config.config_directory;
   terminate_signal = 0;
 }
 
@@ -158,5 +173,7 @@ uint64_t now_us() { return M().be->now_us(); }
 uint8_t dos_major_version() { return M().config.dos_major; }
 
 const char* dos_program_path() { return M().program_path.c_str(); }
+
+const char* user_config_directory() { return M().config_directory.c_str(); }
 
 }  // namespace pc

@@ -106,6 +106,8 @@ uint16_t dos_seek(uint16_t handle, uint8_t whence, int32_t offset, uint32_t& pos
 uint16_t dos_rename(const char* from, const char* to);
 // 41h: deletes a file.
 uint16_t dos_delete(const char* path);
+// 39h: makes a directory.
+uint16_t dos_make_directory(const char* path);
 
 struct DosDateTime {
   uint8_t weekday = 0, day = 1, month = 1;  // weekday 0 = Sunday
@@ -116,6 +118,8 @@ struct DosDateTime {
 DosDateTime dos_get_date_time();
 uint8_t dos_major_version();        // 30h: 3 or later
 const char* dos_program_path();     // the absolute path of the executable
+// The folder of this user's configuration files ("" when there is none).
+const char* user_config_directory();
 InterruptHandler dos_get_vector(uint8_t number);              // 35h
 void dos_set_vector(uint8_t number, InterruptHandler handler); // 25h
 

@@ -13,6 +13,7 @@
 #include "platform/load_state.h"
 #include "shell/main_options.h"
 #include "shell/main_screen.h"
+#include "shell/settings_location.h"
 #include "base/settings.h"
 #include "tui/dialogs.h"
 #include "tui/dos.h"
@@ -70,7 +71,7 @@ void program_start(const char* program_path) {
   yes_no_shadow_on();
   colour_scheme_choose(video_segment());
   set_message_attr(colour_scheme.highlight_attr);
-  settings_build_path(program_path, dos_major_version());
+  settings_locate(program_path, dos_major_version());
   settings_load();
   set_message_table(app_messages);
 
@@ -154,9 +155,11 @@ int16_t run_command(int16_t command) {
 
 void program_exit() {
   mpu_command(MPU_CMD_RESET);
-  settings_save();
+  const int16_t unsaved = settings_save();
   log_close();
   set_text_mode();
+  // A settings file that could not be read is kept, as intended: no message.
+  if (unsaved != 0 && !settings_file_kept()) settings_report_unsaved();
   dos_exit(0);
 }
 

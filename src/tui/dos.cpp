@@ -22,6 +22,13 @@ int16_t failure(uint16_t dos_error) {
   return result;
 }
 
+// The result of a call that either works or fails as a whole.
+int16_t outcome(uint16_t error) {
+  if (error != 0) return failure(error);
+  critical_error_flag = 0;
+  return 0;
+}
+
 // The result of a transfer DOS reported as done.
 int16_t transferred(uint16_t done, uint16_t count, int16_t short_result) {
   if (critical_error_flag) {
@@ -104,18 +111,17 @@ int16_t dos_seek(uint16_t handle, uint32_t offset) {
 
 int16_t dos_rename(const char* from, const char* to) {
   critical_error_flag = 0;
-  const uint16_t error = pc::dos_rename(from, to);
-  if (error != 0) return failure(error);
-  critical_error_flag = 0;
-  return 0;
+  return outcome(pc::dos_rename(from, to));
 }
 
 int16_t dos_delete(const char* path) {
   critical_error_flag = 0;
-  const uint16_t error = pc::dos_delete(path);
-  if (error != 0) return failure(error);
+  return outcome(pc::dos_delete(path));
+}
+
+int16_t dos_make_directory(const char* path) {
   critical_error_flag = 0;
-  return 0;
+  return outcome(pc::dos_make_directory(path));
 }
 
 int16_t file_read_whole(const char* path, void* buffer, uint16_t* size_inout) {
@@ -140,9 +146,13 @@ int16_t file_read_whole(const char* path, void* buffer, uint16_t* size_inout) {
 
 int16_t file_write_whole(const char* path, const void* buffer, uint16_t length) {
   uint16_t handle = 0;
-  int16_t result = dos_create(path, &handle, 0x20);
+  const int16_t result = dos_create(path, &handle, FILE_ARCHIVE);
   if (result != 0) return result;
-  result = dos_write(handle, buffer, length);
+  return file_write_and_close(handle, buffer, length);
+}
+
+int16_t file_write_and_close(uint16_t handle, const void* buffer, uint16_t length) {
+  const int16_t result = dos_write(handle, buffer, length);
   if (result > 0) {
     dos_close(handle);
     return result;

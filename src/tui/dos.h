@@ -22,10 +22,17 @@ int16_t dos_seek(uint16_t handle, uint32_t offset);  // from the start
 int16_t dos_rename(const char* from, const char* to);
 // Deletes a file; result as dos_open.
 int16_t dos_delete(const char* path);
+// Makes one directory; 0 or an error code (5 when it is there already).
+int16_t dos_make_directory(const char* path);
 // Reads a whole file; *size_inout is the capacity on entry, the length read after.
 int16_t file_read_whole(const char* path, void* buffer, uint16_t* size_inout);
+// The attribute files are created with.
+constexpr int16_t FILE_ARCHIVE = 0x20;
 // Creates (or truncates) a file and writes length bytes.
 int16_t file_write_whole(const char* path, const void* buffer, uint16_t length);
+// Writes length bytes to a file just created and closes it (the handle stays
+// open after a cancelled critical error).
+int16_t file_write_and_close(uint16_t handle, const void* buffer, uint16_t length);
 
 struct DosDate {
   int16_t weekday;  // 0 = Sunday

@@ -70,7 +70,8 @@ std::string last_component(const std::string& name) {
 }
 
 static_assert(int(FileOp::OPEN) == int(FileCall::OPEN) && int(FileOp::SEEK) == int(FileCall::SEEK) &&
-              int(FileOp::RENAME) == int(FileCall::RENAME) && int(FileOp::DELETE) == int(FileCall::DELETE));
+              int(FileOp::RENAME) == int(FileCall::RENAME) && int(FileOp::DELETE) == int(FileCall::DELETE) &&
+              int(FileOp::MKDIR) == int(FileCall::MKDIR));
 
 struct Fault {
   std::string name;
@@ -140,6 +141,7 @@ MachineConfig config_of(const std::shared_ptr<State>& state) {
   config.program_path = program_path_in(state->dir);
   config.dos_major = o.dos_major;
   config.working_directory = state->dir;
+  config.config_directory = state->dir + "/config";
   config.port_watch = [state](uint16_t port, uint8_t value) { state->port_writes.push_back({port, value}); };
   return config;
 }
@@ -159,6 +161,7 @@ class HeadlessFaults final : public FaultInjector {
         case FaultKind::IO_ERROR: err = EIO; break;
         case FaultKind::VANISHED: err = ENOMEDIUM; break;
         case FaultKind::READ_ONLY: err = writing ? EROFS : 0; break;
+        case FaultKind::DENIED: err = writing ? EACCES : 0; break;
         case FaultKind::DISK_FULL: err = call == FileCall::WRITE ? ENOSPC : 0; break;
       }
       if (err == 0) continue;

@@ -51,10 +51,11 @@ struct Options {
 };
 
 // What a file fault does and to which operations it applies.
-enum class FileOp : uint8_t { OPEN, CREATE, READ, WRITE, CLOSE, SEEK, RENAME, DELETE, ANY };
+enum class FileOp : uint8_t { OPEN, CREATE, READ, WRITE, CLOSE, SEEK, RENAME, DELETE, MKDIR, ANY };
 enum class FaultKind : uint8_t {
   IO_ERROR,   // the call fails with EIO (critical error)
   READ_ONLY,  // EROFS (critical error: write-protected)
+  DENIED,     // EACCES on writing (no critical error: a folder the user may not write)
   DISK_FULL,  // writes stop short (ENOSPC)
   VANISHED,   // the medium is gone (critical error: drive not ready)
 };
@@ -123,7 +124,8 @@ class Session {
   struct PortWrite { uint16_t port; uint8_t value; };
   const std::vector<PortWrite>& port_writes() const;
 
-  // --- files: the program lives in dir(); its path is dir() + "/UDA.EXE"
+  // --- files: the program lives in dir(); its path is dir() + "/UDA.EXE";
+  // the user's configuration folder is dir() + "/config" (not made)
   std::string dir() const;
   std::string program_path() const;
   std::string path(const std::string& name) const;  // dir() + "/" + name

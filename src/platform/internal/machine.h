@@ -96,6 +96,7 @@ struct PowerOnState {
   uint64_t last_advance = UINT64_MAX;
 
   std::string program_path;
+  std::string config_directory;
 
   std::vector<InputEvent> events;  // scratch for poll_input
 };
