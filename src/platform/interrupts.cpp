@@ -1,4 +1,7 @@
 // The interrupt vectors and the calls through them.
+#include <algorithm>
+#include <iterator>
+
 #include "platform/internal/dos_services.h"
 #include "platform/internal/machine.h"
 #include "platform/pc.h"
@@ -36,6 +39,10 @@ void dos_set_vector(uint8_t number, InterruptHandler handler) {
   detail::Machine& m = detail::M();
   detail::non_poll_entry(m);
   m.vectors[number] = handler != nullptr ? handler : iret;
+  if (number == INT_TIMER_TICK) {  // a new routine has a rhythm of its own
+    m.tick_drawn_at = 0;
+    std::fill(std::begin(m.tick_draw_gaps), std::end(m.tick_draw_gaps), 0);
+  }
 }
 
 }  // namespace pc

@@ -30,7 +30,7 @@ bool keyboard_peek(uint16_t& code) {
   Machine& m = M();
   detail::poll_begin(m);
   if (m.keys.empty() && detail::idle(m)) {
-    detail::idle_wait(m, detail::next_tick_us(m, m.be->now_us()), WaitReason::INPUT);
+    detail::idle_wait(m, detail::wake_at_us(m, m.be->now_us()), WaitReason::INPUT);
   }
   const bool any = !m.keys.empty();
   if (any) code = m.keys.front();
@@ -43,7 +43,7 @@ uint16_t keyboard_read() {
   detail::poll_begin(m);
   while (m.keys.empty()) {
     if (!detail::release_held_button(m)) {
-      detail::idle_wait(m, detail::next_tick_us(m, m.be->now_us()), WaitReason::INPUT);
+      detail::idle_wait(m, detail::wake_at_us(m, m.be->now_us()), WaitReason::INPUT);
     }
   }
   const uint16_t code = m.keys.front();

@@ -91,7 +91,7 @@ void mouse_hide() {
 void mouse_get_status(uint16_t& buttons, uint16_t& x, uint16_t& y) {
   Machine& m = M();
   detail::poll_begin(m);
-  if (detail::idle(m)) detail::idle_wait(m, detail::next_tick_us(m, m.be->now_us()), WaitReason::INPUT);
+  if (detail::idle(m)) detail::idle_wait(m, detail::wake_at_us(m, m.be->now_us()), WaitReason::INPUT);
   detail::poll_end(m);
   if (!m.mouse) {
     buttons = x = y = 0;

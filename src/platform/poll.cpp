@@ -106,6 +106,7 @@ void idle_wait(Machine& m, uint64_t deadline, WaitReason why) {
   } clear{m};
   present(m, true);
   m.busy_polls = 0;
+  m.clock_read = false;
   m.be->wait(deadline, why);
   poll_begin(m);
 }

@@ -92,6 +92,62 @@ TEST(Tick, NeverNestedAndCaughtUpAfterASlowRoutine) {
   EXPECT_NEAR(ticks, expected, 1.5);
 }
 
+// An exercise clock: shows the seconds its ticks make, so the screen changes
+// after 18 or 19 ticks. While the program only waits for a key the machine
+// sleeps until the next change is due and gives the ticks that fell due
+// meanwhile one by one, in order; the change itself comes on time.
+std::vector<uint64_t> delivered_us;
+std::vector<bool> drew;
+void clock_tick(pc::Regs&) {
+  ++depth;
+  if (depth > max_depth) max_depth = depth;
+  const uint32_t before = uint32_t(double(ticks) / 18.2065);
+  ++ticks;
+  const uint32_t seconds = uint32_t(double(ticks) / 18.2065);
+  pc::video_memory(pc::SEGMENT_COLOUR)[0] = uint8_t('0' + seconds % 10);
+  delivered_us.push_back(pc::now_us());
+  drew.push_back(seconds != before);
+  --depth;
+}
+
+TEST(Tick, AClockSeesEveryTickInOrderWhenTheyComeLate) {
+  Session m;
+  ticks = depth = max_depth = 0;
+  delivered_us.clear();
+  drew.clear();
+  m.script().wait_ms(6000).key(KEY_A).wait_ms(4000).key(KEY_ESC);
+  std::vector<std::pair<int, uint32_t>> seen;  // the routine's count and the counter, after each key
+  uint64_t start_us = 0;
+  m.run([&] {
+    pc::video_set_mode(3);
+    const uint32_t start = pc::bios_ticks();
+    start_us = pc::now_us();
+    pc::dos_set_vector(pc::INT_TIMER_TICK, clock_tick);
+    for (uint16_t key = 0; key != KEY_ESC;) {
+      key = wait_key();
+      seen.emplace_back(ticks, pc::bios_ticks() - start);
+    }
+  });
+  EXPECT_EQ(max_depth, 1);
+  ASSERT_EQ(seen.size(), 2u);
+  for (const auto& [count, counter] : seen) EXPECT_EQ(uint32_t(count), counter);
+  int moments = 0;
+  for (size_t i = 0; i < delivered_us.size(); ++i) {
+    if (i > 0) {
+      EXPECT_GE(delivered_us[i], delivered_us[i - 1]);
+    }
+    moments += i == 0 || delivered_us[i] != delivered_us[i - 1];
+    // A change is shown within the tick that makes it.
+    const double due_us = double(i + 1) / 18.2065 * 1e6;
+    if (drew[i]) {
+      EXPECT_LT(double(delivered_us[i] - start_us), due_us + 55'000) << "tick " << i + 1;
+    }
+  }
+  // Ten seconds: about 182 ticks, given at far fewer moments.
+  EXPECT_GT(ticks, 170);
+  EXPECT_LT(moments, ticks / 2);
+}
+
 TEST(Tick, CounterWrapsAtMidnightAndTheDateMovesOn) {
   Options o;
   o.hours = 23;

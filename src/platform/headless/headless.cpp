@@ -43,6 +43,10 @@ struct Script::Step {
 namespace {
 
 constexpr uint64_t EXHAUSTED_AFTER_US = 5'000'000;
+// An idle machine with nothing due sleeps long; where the script does not
+// say when the wait ends (it ran out, or a staged step or a held button is
+// being taken in), time moves on a tick at a time.
+constexpr uint64_t UNSCRIPTED_STEP_US = 54'925;
 constexpr uint64_t REACTION_US = 20'000;
 // A program that has not waited for input for this long is taken to be stuck.
 constexpr uint64_t STUCK_AFTER_US = 3600ull * 1'000'000;
@@ -234,6 +238,8 @@ class HeadlessBackend final : public Backend {
     if (for_input && !s.steps.empty()) {
       const uint64_t next = s.ready_at > react_at ? s.ready_at : react_at;
       if (next > s.now && next < until) until = next;
+    } else if (until > s.now + UNSCRIPTED_STEP_US) {
+      until = s.now + UNSCRIPTED_STEP_US;
     }
     if (until <= s.now) return;
     if (for_input && s.steps.empty()) {

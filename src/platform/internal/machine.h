@@ -63,6 +63,14 @@ struct PowerOnState {
   int64_t start_local_us = 0;
   uint64_t since_midnight_at_start = 0;
   uint64_t ticks_delivered = 0;  // ticks counted from local midnight before start
+  // When the tick routine last changed the screen (a tick since midnight,
+  // 0 for never) and the shortest of the last gaps between such changes:
+  // an idle machine sleeps until the next change is due.
+  uint64_t tick_drawn_at = 0;
+  uint64_t tick_draw_gaps[4] = {};
+  // The program read the clock since its last wait: it waits for time to
+  // pass (a held button's repeat, a time-out), so the wait ends at the next tick.
+  bool clock_read = false;
   int interrupt_depth = 0;       // >0 while an interrupt-time routine runs
 
   // Mouse.
@@ -142,6 +150,11 @@ void start_clock(Machine& m, int64_t start_local_us);
 uint64_t abs_ticks(const Machine& m, uint64_t now);
 // The machine time of the next tick after now.
 uint64_t next_tick_us(const Machine& m, uint64_t now);
+// Until when an idle wait that began at now may sleep: the next tick when
+// the program reads the clock, the tick at which the tick routine's next
+// change on screen is due when one is installed, else a long while (input,
+// a signal or the program's own deadline end it sooner).
+uint64_t wake_at_us(const Machine& m, uint64_t now);
 // Runs the tick routine for the ticks that fell due.
 void deliver_ticks(Machine& m);
 
