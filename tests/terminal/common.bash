@@ -68,7 +68,12 @@ until_true() {
 }
 
 screen_has() { screen_text | grep -qF -- "$1"; }
-screen_lacks() { ! screen_text | grep -qF -- "$1"; }
+# A screen tmux could not capture lacks nothing: the check fails.
+screen_lacks() {
+  local text
+  text=$(screen_text) || return 1
+  ! grep -qF -- "$1" <<<"$text"
+}
 
 wait_for_text() {
   until_true "${2:-$TIMEOUT}" screen_has "$1" || fail "no \"$1\" on the screen"
@@ -108,7 +113,7 @@ program_idle() {
   case "$(uname -m)" in
     x86_64) n=271 ;;
     aarch64) n=73 ;;
-    *) return 0 ;;
+    *) return 1 ;;  # no syscall number known here: only wchan can tell
   esac
   [ "$(cut -d' ' -f1 "/proc/$pid/syscall" 2>/dev/null)" = "$n" ]
 }
