@@ -56,12 +56,10 @@ TEST(ExerciseSession, MelodicRunLoggedAndScored) {
   EXPECT_EQ(sounding, 0);
 
   const std::string log = m.file_text("UDA.LOG");
-  char block[256];
-  std::snprintf(block, sizeof block,
-                "\r\n\r\n|== Melodic Intervals\r\n\r\n        Score: 2 of 3 (66.67%%)\r\nRetry Average: 0.33\r\n"
-                " Elapsed Time: %02u:%02u:%02u\r\n        Range: 1 8ve.\r\nNote Duration: 100\r\n"
-                "    Reference: YES\r\n\r\n|========= END OF SESSION",
-                melodic_stats.hours, melodic_stats.minutes, melodic_stats.seconds);
+  const std::string block =
+      "\r\n\r\n|== Melodic Intervals\r\n\r\n        Score: 2 of 3 (66.67%)\r\nRetry Average: 0.33\r\n"
+      " Elapsed Time: 00:00:10\r\n        Range: 1 8ve.\r\nNote Duration: 100\r\n"
+      "    Reference: YES\r\n\r\n|========= END OF SESSION";
   const size_t at = log.find(block);
   ASSERT_NE(at, std::string::npos) << log;
   EXPECT_LT(log.find("|========= NEW SESSION"), at);

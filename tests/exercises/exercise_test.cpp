@@ -310,15 +310,16 @@ struct LogCase {
   void (*run)();
   Kind kind;
   int notes;
+  const char* elapsed;  // of the run with the answers, on the virtual clock
 };
 
 TEST(LogBlock, EachExerciseWritesItsBlockOnlyAfterATry) {
   const LogCase cases[] = {
-      {"Melodic Intervals", run_melodic_intervals, Kind::MELODIC, 0},
-      {"Harmonic Intervals", run_harmonic_intervals, Kind::HARMONIC, 0},
-      {"Three Notes Chords", run_three_note_chords, Kind::CHORD, 3},
-      {"Four Notes Chords", run_four_note_chords, Kind::CHORD, 4},
-      {"Random Notes", run_random_notes, Kind::RANDOM, 4},
+      {"Melodic Intervals", run_melodic_intervals, Kind::MELODIC, 0, "00:00:05"},
+      {"Harmonic Intervals", run_harmonic_intervals, Kind::HARMONIC, 0, "00:00:02"},
+      {"Three Notes Chords", run_three_note_chords, Kind::CHORD, 3, "00:00:01"},
+      {"Four Notes Chords", run_four_note_chords, Kind::CHORD, 4, "00:00:01"},
+      {"Random Notes", run_random_notes, Kind::RANDOM, 4, "00:00:13"},
   };
   for (const LogCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -354,10 +355,9 @@ TEST(LogBlock, EachExerciseWritesItsBlockOnlyAfterATry) {
     EXPECT_EQ(first.tries, tries);
     char score[128];
     std::snprintf(score, sizeof score,
-                  "        Score: %d of %d (100.00%%)\r\nRetry Average: %.2f\r\n Elapsed Time: %02u:%02u:%02u\r\n",
-                  tries, tries, 1.0 / tries, first.hours, first.minutes, first.seconds);
+                  "        Score: %d of %d (100.00%%)\r\nRetry Average: %.2f\r\n Elapsed Time: %s\r\n",
+                  tries, tries, 1.0 / tries, c.elapsed);
     EXPECT_NE(log.find(score, at), std::string::npos) << log.substr(at);
-    EXPECT_GT(first.seconds + first.minutes * 60, 0) << "the elapsed time is kept";
   }
 }
 
@@ -375,12 +375,10 @@ TEST(LogBlock, MelodicBlockBytes) {
     log_close();
   });
   const std::string log = m.file_text("UDA.LOG");
-  char block[256];
-  std::snprintf(block, sizeof block,
-                "|== Melodic Intervals\r\n\r\n        Score: 2 of 3 (66.67%%)\r\nRetry Average: 0.33\r\n"
-                " Elapsed Time: %02u:%02u:%02u\r\n        Range: 1 8ve.\r\nNote Duration: 100\r\n"
-                "    Reference: YES\r\n\r\n|========= END OF SESSION",
-                melodic_stats.hours, melodic_stats.minutes, melodic_stats.seconds);
+  const std::string block =
+      "|== Melodic Intervals\r\n\r\n        Score: 2 of 3 (66.67%)\r\nRetry Average: 0.33\r\n"
+      " Elapsed Time: 00:00:11\r\n        Range: 1 8ve.\r\nNote Duration: 100\r\n"
+      "    Reference: YES\r\n\r\n|========= END OF SESSION";
   EXPECT_NE(log.find(block), std::string::npos) << log;
   EXPECT_EQ(melodic_stats.right, 2);
   EXPECT_EQ(melodic_stats.tries, 3);
