@@ -31,8 +31,7 @@ constexpr int16_t WINDOW_ATTR = 0x1F, FOCUS_ATTR = 0x4E;
 
 struct DialogFixture : ::testing::Test {
   Session m;
-  std::vector<std::string> rows;  // the screen's rows while the window is up
-  std::vector<uint8_t> during;    // its cells
+  Shot during;  // the screen while the window is up
 
   void SetUp() override {
     set_text_mode();
@@ -44,39 +43,8 @@ struct DialogFixture : ::testing::Test {
     }
   }
   // A script step that reads the screen.
-  std::function<void()> capture() {
-    return [this] {
-      rows.clear();
-      for (int row = 0; row < 25; ++row) rows.push_back(shot(m).row(row));
-      during = shot(m).cells;
-    };
-  }
+  std::function<void()> capture() { return keep_shot(m, during); }
 };
-
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-// The UTF-8 text shown in a window row between two columns (frame excluded).
-std::string inside(const std::vector<std::string>& rows, int row, int left, int right) {
-  // Rows are UTF-8 glyphs; the frame characters are multi-byte, so cut by glyph.
-  const std::string& r = rows[static_cast<size_t>(row)];
-  std::vector<std::string> glyphs;
-  for (size_t i = 0; i < r.size();) {
-    size_t n = 1;
-    const auto b = static_cast<unsigned char>(r[i]);
-    if (b >= 0xF0) n = 4;
-    else if (b >= 0xE0) n = 3;
-    else if (b >= 0xC0) n = 2;
-    glyphs.push_back(r.substr(i, n));
-    i += n;
-  }
-  std::string out;
-  for (int c = left; c <= right && c < static_cast<int>(glyphs.size()); ++c) out += glyphs[static_cast<size_t>(c)];
-  return out;
-}
 
 // ---- Message box
 
@@ -103,62 +71,60 @@ TEST_F(DialogFixture, MessageLayouts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     set_message_table(APP_MESSAGES);
-    const auto before = shot(m).cells;
+    const Shot before = shot(m);
     m.script().call(capture()).key(KEY_ENTER);
     EXPECT_EQ(show_message(c.code), 0);
-    EXPECT_EQ(shot(m).cells, before);  // restored
+    EXPECT_EQ(shot(m).cells, before.cells);  // restored
     for (int row = 7; row <= 11; ++row) {
       std::string expected;
       for (const auto& [r, text] : c.lines)
         if (r == row) expected = text;
       if (row == c.prompt_row) expected = "Press any key to continue...";
-      EXPECT_EQ(trim(inside(rows, row, 20, 59)), expected) << "row " << row;
+      EXPECT_EQ(trim(during.text(row, 20, 40)), expected) << "row " << row;
     }
     // Each row is centred on the screen.
     const auto& [first_row, first_text] = c.lines.front();
     const int column = (80 - static_cast<int>(first_text.size())) / 2;
-    EXPECT_EQ(inside(rows, first_row, column, column + static_cast<int>(first_text.size()) - 1), first_text);
+    EXPECT_EQ(during.text(first_row, column, static_cast<int>(first_text.size())), first_text);
   }
 
   // A line of 45 characters: a row of 40 and a row of 5.
   set_message_table(long_table);
   m.script().call(capture()).key(KEY_ENTER);
   show_message(1007);
-  EXPECT_EQ(inside(rows, 7, 20, 59), long45.substr(0, 40));
-  EXPECT_EQ(trim(inside(rows, 9, 20, 59)), long45.substr(40));
-  EXPECT_EQ(trim(inside(rows, 11, 20, 59)), "Press any key to continue...");
+  EXPECT_EQ(during.text(7, 20, 40), long45.substr(0, 40));
+  EXPECT_EQ(trim(during.text(9, 20, 40)), long45.substr(40));
+  EXPECT_EQ(trim(during.text(11, 20, 40)), "Press any key to continue...");
 }
 
 TEST_F(DialogFixture, MessageWindowFrameAndShadow) {
   set_shadow_attr(0x08);
   set_message_attr(0x0B);
   message_shadow_on();
-  const auto before = shot(m).cells;
+  const Shot before = shot(m);
   m.script().call(capture()).click(1, 1);
   show_message(2);
-  EXPECT_EQ(shot(m).cells, before);
+  EXPECT_EQ(shot(m).cells, before.cells);
   EXPECT_EQ(mouse_state.left_pressed, 0);  // the click was consumed
-  auto at = [&](int row, int column) { return during[static_cast<size_t>(row * 80 + column) * 2]; };
-  auto attr = [&](int row, int column) { return during[static_cast<size_t>(row * 80 + column) * 2 + 1]; };
-  EXPECT_EQ(at(6, 19), 0xC9);
-  EXPECT_EQ(at(12, 60), 0xBC);
-  EXPECT_EQ(attr(6, 19), 0x0B);
-  EXPECT_EQ(attr(8, 30), 0x0B);
-  EXPECT_EQ(trim(inside(rows, 8, 20, 59)), "File not found");
+  EXPECT_EQ(during.ch(6, 19), 0xC9);
+  EXPECT_EQ(during.ch(12, 60), 0xBC);
+  EXPECT_EQ(during.attr(6, 19), 0x0B);
+  EXPECT_EQ(during.attr(8, 30), 0x0B);
+  EXPECT_EQ(trim(during.text(8, 20, 40)), "File not found");
   // The shadow keeps the characters below it.
-  EXPECT_EQ(attr(13, 21), 0x08);
-  EXPECT_EQ(at(13, 21), before[(13 * 80 + 21) * 2]);
-  EXPECT_EQ(attr(10, 61), 0x08);
-  EXPECT_EQ(attr(13, 20), 0x1E);
-  EXPECT_EQ(attr(6, 61), 0x1E);
+  EXPECT_EQ(during.attr(13, 21), 0x08);
+  EXPECT_EQ(during.ch(13, 21), before.ch(13, 21));
+  EXPECT_EQ(during.attr(10, 61), 0x08);
+  EXPECT_EQ(during.attr(13, 20), 0x1E);
+  EXPECT_EQ(during.attr(6, 61), 0x1E);
 }
 
 TEST_F(DialogFixture, MessageWithoutShadowUsesTheLoadTimeAttribute) {
   m.script().call(capture()).key(KEY_ESC);
   show_message(3);
-  EXPECT_EQ(during[(7 * 80 + 20) * 2 + 1], 0x70);
-  EXPECT_EQ(during[(13 * 80 + 21) * 2 + 1], 0x1E);  // no shadow
-  EXPECT_EQ(trim(inside(rows, 8, 20, 59)), "Path not found");
+  EXPECT_EQ(during.attr(7, 20), 0x70);
+  EXPECT_EQ(during.attr(13, 21), 0x1E);  // no shadow
+  EXPECT_EQ(trim(during.text(8, 20, 40)), "Path not found");
 }
 
 TEST_F(DialogFixture, MessageKeepsTheCursor) {
@@ -179,7 +145,7 @@ TEST_F(DialogFixture, LongTextsStayInTheirWindows) {
   for (int i = 0; i < 12; ++i) huge += std::string(90, char('a' + i)) + "\n";
   const MessageEntry table[] = {{1100, huge.c_str()}, {0, nullptr}};
   set_message_table(table);
-  const auto before = shot(m).cells;
+  const Shot before = shot(m);
   struct Case {
     const char* name;
     std::function<void()> open;
@@ -193,13 +159,12 @@ TEST_F(DialogFixture, LongTextsStayInTheirWindows) {
     SCOPED_TRACE(c.name);
     m.script().call(capture()).key(KEY_ENTER);
     c.open();
-    EXPECT_EQ(shot(m).cells, before);
+    EXPECT_EQ(shot(m).cells, before.cells);
     for (int row = 0; row < 25; ++row)
       for (int column = 0; column < 80; ++column) {
         if (row >= c.top && row <= c.bottom && column >= c.left && column <= c.right) continue;
-        const size_t at = static_cast<size_t>(row * 80 + column) * 2;
-        ASSERT_EQ(during[at], before[at]) << row << "," << column;
-        ASSERT_EQ(during[at + 1], before[at + 1]) << row << "," << column;
+        ASSERT_EQ(during.ch(row, column), before.ch(row, column)) << row << "," << column;
+        ASSERT_EQ(during.attr(row, column), before.attr(row, column)) << row << "," << column;
       }
   }
 }
@@ -209,26 +174,25 @@ TEST_F(DialogFixture, LongTextsStayInTheirWindows) {
 TEST_F(DialogFixture, YesNoLayout) {
   yes_no_shadow_on();
   set_shadow_attr(0x08);
-  const auto before = shot(m).cells;
+  const Shot before = shot(m);
   m.script().call(capture()).key(KEY_ENTER);
   EXPECT_EQ(ask_yes_no(WINDOW_ATTR, FOCUS_ATTR, 1, "Wrong first note\nRetry?"), 1);
-  EXPECT_EQ(shot(m).cells, before);
-  EXPECT_EQ(inside(rows, 8, 32, 47), "Wrong first note");
-  EXPECT_EQ(inside(rows, 10, 37, 42), "Retry?");
-  EXPECT_EQ(trim(inside(rows, 9, 30, 50)), "");
-  EXPECT_EQ(inside(rows, 12, 32, 38), "≡ YES ≡");
-  EXPECT_EQ(inside(rows, 12, 43, 48), "≡ NO ≡");
-  auto attr = [&](int row, int column) { return during[static_cast<size_t>(row * 80 + column) * 2 + 1]; };
-  EXPECT_EQ(attr(12, 32), FOCUS_ATTR);
-  EXPECT_EQ(attr(12, 43), WINDOW_ATTR);
-  EXPECT_EQ(attr(8, 30), WINDOW_ATTR);
+  EXPECT_EQ(shot(m).cells, before.cells);
+  EXPECT_EQ(during.text(8, 32, 16), "Wrong first note");
+  EXPECT_EQ(during.text(10, 37, 6), "Retry?");
+  EXPECT_EQ(trim(during.text(9, 30, 21)), "");
+  EXPECT_EQ(during.text(12, 32, 7), "≡ YES ≡");
+  EXPECT_EQ(during.text(12, 43, 6), "≡ NO ≡");
+  EXPECT_EQ(during.attr(12, 32), FOCUS_ATTR);
+  EXPECT_EQ(during.attr(12, 43), WINDOW_ATTR);
+  EXPECT_EQ(during.attr(8, 30), WINDOW_ATTR);
   // Frame style 3 on (6, 29)-(14, 51), shadow to the lower right.
-  EXPECT_EQ(inside(rows, 6, 29, 29), "╒");
-  EXPECT_EQ(inside(rows, 14, 51, 51), "╛");
-  EXPECT_EQ(inside(rows, 10, 29, 29), "│");
-  EXPECT_EQ(attr(15, 31), 0x08);
-  EXPECT_EQ(attr(7, 52), 0x08);
-  EXPECT_EQ(attr(15, 30), 0x1E);
+  EXPECT_EQ(during.text(6, 29, 1), "╒");
+  EXPECT_EQ(during.text(14, 51, 1), "╛");
+  EXPECT_EQ(during.text(10, 29, 1), "│");
+  EXPECT_EQ(during.attr(15, 31), 0x08);
+  EXPECT_EQ(during.attr(7, 52), 0x08);
+  EXPECT_EQ(during.attr(15, 30), 0x1E);
 }
 
 TEST_F(DialogFixture, YesNoTextRows) {
@@ -251,11 +215,11 @@ TEST_F(DialogFixture, YesNoTextRows) {
       std::string expected;
       for (const auto& [r, text] : c.lines)
         if (r == row) expected = text;
-      EXPECT_EQ(trim(inside(rows, row, 30, 50)), expected) << "row " << row;
+      EXPECT_EQ(trim(during.text(row, 30, 21)), expected) << "row " << row;
     }
     for (const auto& [r, text] : c.lines) {
       const int column = 29 + (23 - static_cast<int>(text.size())) / 2;
-      EXPECT_EQ(inside(rows, r, column, column + static_cast<int>(text.size()) - 1), text);
+      EXPECT_EQ(during.text(r, column, static_cast<int>(text.size())), text);
     }
   }
 }
@@ -320,7 +284,7 @@ TEST_F(DialogFixture, YesNoClickOutsideDoesNothing) {
   for (const Case c : {Case{12, 39}, Case{12, 42}, Case{11, 33}, Case{2, 2}, Case{13, 45}}) {
     m.script().click(c.row, c.column).call(capture()).key(KEY_ENTER);
     EXPECT_EQ(ask_yes_no(WINDOW_ATTR, FOCUS_ATTR, 1, "Retry?"), 1) << c.row << "," << c.column;
-    EXPECT_EQ(during[(12 * 80 + 32) * 2 + 1], FOCUS_ATTR);  // the focus stayed on YES
+    EXPECT_EQ(during.attr(12, 32), FOCUS_ATTR);  // the focus stayed on YES
   }
 }
 

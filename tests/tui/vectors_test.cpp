@@ -25,35 +25,9 @@ using pc::headless::Options;
 
 constexpr KeyCode KEY_R = 0x1372, KEY_C = 0x2E63, KEY_SHIFT_C = 0x2E43;
 
-// The glyphs of a UTF-8 row, one string per cell.
-std::vector<std::string> glyphs(const std::string& r) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < r.size();) {
-    const auto b = static_cast<unsigned char>(r[i]);
-    const size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    out.push_back(r.substr(i, n));
-    i += n;
-  }
-  return out;
-}
-
-std::string span(const std::string& row, int left, int right) {
-  const auto g = glyphs(row);
-  std::string out;
-  for (int c = left; c <= right; ++c) out += g[static_cast<size_t>(c)];
-  return out;
-}
-
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 struct CriticalFixture : ::testing::Test {
   Session m;
-  std::vector<std::string> rows;
-  std::vector<uint8_t> during;
+  Shot during;  // the screen while the dialog is up
   int dialogs = 0;
 
   explicit CriticalFixture(Options o = {}) : m(o) {}
@@ -69,13 +43,10 @@ struct CriticalFixture : ::testing::Test {
   std::function<void()> capture() {
     return [this] {
       ++dialogs;
-      rows.clear();
-      for (int row = 0; row < 25; ++row) rows.push_back(shot(m).row(row));
-      during = shot(m).cells;
+      during = shot(m);
     };
   }
-  uint8_t attr(int row, int column) const { return during[static_cast<size_t>(row * 80 + column) * 2 + 1]; }
-  std::string window_text() const { return trim(span(rows[11], 22, 57)); }
+  std::string window_text() const { return trim(during.text(11, 22, 36)); }
 };
 
 TEST_F(CriticalFixture, RetryAfterTheFaultIsClearedCompletesTheWrite) {
@@ -90,26 +61,27 @@ TEST_F(CriticalFixture, RetryAfterTheFaultIsClearedCompletesTheWrite) {
   EXPECT_EQ(dos_close(handle), 0);
   EXPECT_EQ(m.file_text("DATA.BIN"), "twelve bytes");
   ASSERT_EQ(dialogs, 1);
-  EXPECT_EQ(shot(m).cells, before);  // the screen is put back
+  const Shot after = shot(m);
+  EXPECT_EQ(after.cells, before);  // the screen is put back
 
   // The dialog lies over the current screen: rows 8-16, columns 21-58.
   for (int row = 0; row < 25; ++row) {
     if (row >= 8 && row <= 16) {
-      EXPECT_EQ(span(rows[row], 0, 20), shot(m).text(row, 0, 21)) << row;
-      EXPECT_EQ(span(rows[row], 59, 79), shot(m).text(row, 59, 21)) << row;
+      EXPECT_EQ(during.text(row, 0, 21), after.text(row, 0, 21)) << row;
+      EXPECT_EQ(during.text(row, 59, 21), after.text(row, 59, 21)) << row;
     } else {
-      EXPECT_EQ(rows[row], shot(m).row(row)) << row;
+      EXPECT_EQ(during.row(row), after.row(row)) << row;
     }
   }
-  EXPECT_EQ(span(rows[8], 21, 21), "╔");
-  EXPECT_EQ(span(rows[16], 58, 58), "╝");
-  EXPECT_EQ(attr(8, 21), 0x0F);
-  EXPECT_EQ(attr(12, 40), 0x0F);
+  EXPECT_EQ(during.text(8, 21, 1), "╔");
+  EXPECT_EQ(during.text(16, 58, 1), "╝");
+  EXPECT_EQ(during.attr(8, 21), 0x0F);
+  EXPECT_EQ(during.attr(12, 40), 0x0F);
   EXPECT_FALSE(window_text().empty());
-  EXPECT_EQ(span(rows[14], 27, 35), "≡ RETRY ≡");
-  EXPECT_EQ(span(rows[14], 42, 51), "≡ CANCEL ≡");
-  EXPECT_EQ(attr(14, 27), 0x70);  // RETRY has the first focus
-  EXPECT_EQ(attr(14, 42), 0x0F);
+  EXPECT_EQ(during.text(14, 27, 9), "≡ RETRY ≡");
+  EXPECT_EQ(during.text(14, 42, 10), "≡ CANCEL ≡");
+  EXPECT_EQ(during.attr(14, 27), 0x70);  // RETRY has the first focus
+  EXPECT_EQ(during.attr(14, 42), 0x0F);
 }
 
 TEST_F(CriticalFixture, CancelGivesMinusOneAndItsMessage) {
@@ -141,7 +113,7 @@ TEST_F(CriticalFixture, CancelGivesMinusOneAndItsMessage) {
   }
   m.script().call(capture()).key(KEY_ENTER);
   show_message(-1);
-  EXPECT_EQ(trim(span(rows[8], 20, 59)), "DOS Critical Error");
+  EXPECT_EQ(trim(during.text(8, 20, 40)), "DOS Critical Error");
 }
 
 TEST_F(CriticalFixture, DriveNotReadyThenRetrySucceeds) {
@@ -192,7 +164,7 @@ TEST_F(CriticalFixture, TextsByErrorCode) {
     EXPECT_EQ(window_text(), c.text) << c.code;
     // Centred on the screen.
     const int column = (80 - static_cast<int>(std::string(c.text).size())) / 2;
-    EXPECT_EQ(span(rows[11], column, column), std::string(1, c.text[0])) << c.code;
+    EXPECT_EQ(during.text(11, column, 1), std::string(1, c.text[0])) << c.code;
   }
 }
 
