@@ -100,12 +100,6 @@ struct Outcome {
   std::string failure;
 };
 
-std::string trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  return s.substr(i);
-}
 
 bool critical_dialog_shows(const Session& m) {
   const std::string row = shot(m).row(14);

@@ -198,29 +198,26 @@ TEST(Melodic, EscapeOnTheFirstNoteLetsItSoundItsDurationAndEndsAtOnce) {
 TEST(Melodic, ScreenLayoutWhileRunning) {
   Session m;
   User user(m, Kind::MELODIC);
-  std::vector<std::string> rows;
-  std::vector<uint8_t> attrs;
-  user.on_turn = [&](const Turn&) {
-    for (int r = 17; r <= 21; ++r) rows.push_back(shot(m).row(r));
-    for (int c = 0; c < 80; ++c) attrs.push_back(shot(m).attr(19, c));
-  };
+  std::vector<Shot> turns;
+  user.on_turn = [&](const Turn&) { turns.push_back(shot(m)); };
   user.then({Act::ESC, Act::ANY_KEY});
   session::run(
       m, user, [&] { screen_clear_area(0x17, 0, 0, 24, 79); }, run_melodic_intervals);
-  ASSERT_EQ(rows.size(), 5u);
-  EXPECT_EQ(rows[1].substr(31, 17), "Melodic Intervals");
+  ASSERT_EQ(turns.size(), 1u);
+  const Shot& s = turns[0];
+  EXPECT_EQ(s.text(18, 31, 17), "Melodic Intervals");
   std::string labels(80, ' ');
   labels.replace(4, 6, "Score:");
   labels.replace(32, 14, "Retry Average:");
   labels.replace(54, 13, "Elapsed Time:");
   labels.replace(68, 8, "00:00:01");  // the reference note has sounded for a second
-  EXPECT_EQ(rows[2].substr(2, 76), labels.substr(2, 76));
-  EXPECT_EQ(trim(rows[3]), SECOND_PROMPT);
-  EXPECT_EQ(rows[4].substr(14, 16), "SPACE BAR Repeat");
-  EXPECT_EQ(attrs[4], 0x03);
-  EXPECT_EQ(attrs[3], 0x03) << "rows 19-21 from column 3 are cleared in the text colour";
-  EXPECT_EQ(attrs[2], 0x17) << "column 2 is left as it was";
-  EXPECT_EQ(attrs[77], 0x17);
+  EXPECT_EQ(s.text(19, 2, 76), labels.substr(2, 76));
+  EXPECT_EQ(trim(s.row(20)), SECOND_PROMPT);
+  EXPECT_EQ(s.text(21, 14, 16), "SPACE BAR Repeat");
+  EXPECT_EQ(s.attr(19, 4), 0x03);
+  EXPECT_EQ(s.attr(19, 3), 0x03) << "rows 19-21 from column 3 are cleared in the text colour";
+  EXPECT_EQ(s.attr(19, 2), 0x17) << "column 2 is left as it was";
+  EXPECT_EQ(s.attr(19, 77), 0x17);
 }
 
 // ---- Harmonic intervals

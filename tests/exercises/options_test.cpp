@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "session.h"
 
 namespace {
@@ -426,36 +425,22 @@ TEST(Options, Layouts) {
   for (const Layout& l : layouts) {
     SCOPED_TRACE(l.screen->name);
     Opening x;
-    std::vector<std::string> rows;
-    std::vector<uint8_t> cells;
-    x.m.script().call([&] {
-      for (int r = 0; r < 25; ++r) rows.push_back(shot(x.m).row(r));
-      cells = shot(x.m).cells;
-    });
-    x.m.script().key(KEY_ESC);
+    Shot shown;
+    x.m.script().call(keep_shot(x.m, shown)).key(KEY_ESC);
     x.run(*l.screen);
-    ASSERT_EQ(rows.size(), 25u);
-    auto glyphs_at = [&](int row, int column, size_t n) {
-      std::string out;
-      for (size_t c = 0; c < n; ++c) out += cp437::utf8(cells[static_cast<size_t>((row * 80 + column + static_cast<int>(c)) * 2)]);
-      return out;
-    };
-    auto attr = [&](int row, int column) { return cells[static_cast<size_t>((row * 80 + column) * 2 + 1)]; };
     for (const auto& [at, text] : l.texts) {
-      size_t n = 0;
-      for (unsigned char ch : text) n += (ch & 0xC0) != 0x80;
-      EXPECT_EQ(glyphs_at(at.first, at.second, n), text) << at.first << "," << at.second;
+      EXPECT_TRUE(shown.shows_at(at.first, at.second, text)) << at.first << "," << at.second << ": " << shown.row(at.first);
     }
     // Frame style 4, the shadow in dark grey, the focus on OK.
-    EXPECT_EQ(glyphs_at(l.top, l.left, 1), "╒");
-    EXPECT_EQ(glyphs_at(l.top, l.right, 1), "╕");
-    EXPECT_EQ(glyphs_at(l.bottom, l.left, 1), "└");
-    EXPECT_EQ(glyphs_at(l.bottom, l.right, 1), "┘");
-    EXPECT_EQ(attr(l.top, l.left), 0x03);
-    EXPECT_EQ(attr(l.top + 1, l.right + 1), 0x08);
-    EXPECT_EQ(attr(l.bottom + 1, l.left + 2), 0x08);
-    EXPECT_EQ(attr(l.bottom + 1, l.left), 0x17);
-    EXPECT_EQ(attr(l.bottom - 1, l.ok_column), 0x17) << "the OK button has the focus";
+    EXPECT_EQ(shown.text(l.top, l.left, 1), "╒");
+    EXPECT_EQ(shown.text(l.top, l.right, 1), "╕");
+    EXPECT_EQ(shown.text(l.bottom, l.left, 1), "└");
+    EXPECT_EQ(shown.text(l.bottom, l.right, 1), "┘");
+    EXPECT_EQ(shown.attr(l.top, l.left), 0x03);
+    EXPECT_EQ(shown.attr(l.top + 1, l.right + 1), 0x08);
+    EXPECT_EQ(shown.attr(l.bottom + 1, l.left + 2), 0x08);
+    EXPECT_EQ(shown.attr(l.bottom + 1, l.left), 0x17);
+    EXPECT_EQ(shown.attr(l.bottom - 1, l.ok_column), 0x17) << "the OK button has the focus";
     EXPECT_EQ(x.after, x.before);
   }
 }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "exercises/exercise.h"
-#include "platform/cp437.h"
 #include "session.h"
 
 namespace {
@@ -21,13 +20,9 @@ using session::prepare;
 struct Score : ::testing::Test {
   Session m;
   explicit Score(Options o = {}) : m(o) {}
-  std::vector<std::string> rows;
-  std::vector<uint8_t> cells;
+  Shot shown;
   void show(const std::function<void()>& set) {
-    m.script().call([this] {
-      for (int r = 0; r < 25; ++r) rows.push_back(shot(m).row(r));
-      cells = shot(m).cells;
-    });
+    m.script().call(keep_shot(m, shown));
     m.script().key(0x1E61);
     m.run([&] {
       prepare();
@@ -37,12 +32,7 @@ struct Score : ::testing::Test {
   }
   // The text from (row, column) up to the next blank pair or the box's edge.
   std::string value(int row, int column) const {
-    return trim(m_text(row, column, column < 40 ? 39 - column : 78 - column));
-  }
-  std::string m_text(int row, int column, int length) const {
-    std::string out;
-    for (int c = column; c < column + length; ++c) out += cp437::utf8(cells[static_cast<size_t>((row * 80 + c) * 2)]);
-    return out;
+    return trim(shown.text(row, column, column < 40 ? 39 - column : 78 - column));
   }
 };
 
@@ -67,20 +57,17 @@ const Label LABELS[] = {
 TEST_F(Score, AtProgramStartOnlyLabelsAndSettingsShow) {
   show([] {});
   for (const Label& l : LABELS) {
-    const std::string text = l.text;
-    size_t glyphs = 0;
-    for (unsigned char ch : text) glyphs += (ch & 0xC0) != 0x80;
-    EXPECT_EQ(m_text(l.row, l.column, static_cast<int>(glyphs)), text) << l.row << "," << l.column;
+    EXPECT_TRUE(shown.shows_at(l.row, l.column, l.text)) << l.row << "," << l.column << ": " << shown.row(l.row);
   }
   // Frames: the whole screen in style 4, five boxes in style 1.
-  EXPECT_EQ(m_text(0, 0, 1), "╒");
-  EXPECT_EQ(m_text(24, 79, 1), "┘");
-  EXPECT_EQ(m_text(1, 1, 1), "┌");
-  EXPECT_EQ(m_text(8, 39, 1), "┘");
-  EXPECT_EQ(m_text(1, 40, 1), "┌");
-  EXPECT_EQ(m_text(14, 78, 1), "┘");
-  EXPECT_EQ(m_text(15, 1, 1), "┌");
-  EXPECT_EQ(m_text(23, 39, 1), "┘");
+  EXPECT_EQ(shown.text(0, 0, 1), "╒");
+  EXPECT_EQ(shown.text(24, 79, 1), "┘");
+  EXPECT_EQ(shown.text(1, 1, 1), "┌");
+  EXPECT_EQ(shown.text(8, 39, 1), "┘");
+  EXPECT_EQ(shown.text(1, 40, 1), "┌");
+  EXPECT_EQ(shown.text(14, 78, 1), "┘");
+  EXPECT_EQ(shown.text(15, 1, 1), "┌");
+  EXPECT_EQ(shown.text(23, 39, 1), "┘");
   // Settings are shown; statistics are not.
   EXPECT_EQ(value(5, 18), "100");
   EXPECT_EQ(value(6, 18), "1 8ve.");
@@ -99,7 +86,7 @@ TEST_F(Score, AtProgramStartOnlyLabelsAndSettingsShow) {
       EXPECT_EQ(value(row, 57), "") << row;
     }
   }
-  for (size_t i = 1; i < cells.size(); i += 2) ASSERT_EQ(cells[i], 0x03);
+  for (size_t i = 1; i < shown.cells.size(); i += 2) ASSERT_EQ(shown.cells[i], 0x03);
 }
 
 TEST_F(Score, FiguresOfTheLastRunsAndOtherSettings) {
@@ -154,7 +141,7 @@ struct MonoScore : Score {
 
 TEST_F(MonoScore, NormalVideoOnMonochrome) {
   show([] {});
-  for (size_t i = 1; i < cells.size(); i += 2) ASSERT_EQ(cells[i], 0x07);
+  for (size_t i = 1; i < shown.cells.size(); i += 2) ASSERT_EQ(shown.cells[i], 0x07);
 }
 
 }  // namespace

@@ -71,10 +71,6 @@ struct LogFixture : ::testing::Test {
       body();
     });
   }
-  static std::string trim(const std::string& s) {
-    const auto a = s.find_first_not_of(' ');
-    return a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(' ') - a + 1);
-  }
 };
 
 TEST_F(LogFixture, FirstSessionWithABlockThenASecondSessionInTheSameFile) {

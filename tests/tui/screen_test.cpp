@@ -23,8 +23,6 @@ Options mono_options() {
   return o;
 }
 
-// The screen as (character, attribute) bytes, for whole-screen comparisons.
-std::vector<uint8_t> snapshot(const Session& m) { return shot(m).cells; }
 
 TEST(VideoDetect, ColourAndMonoAdapters) {
   struct Case {
@@ -163,11 +161,11 @@ TEST(WriteField, PadsAndCuts) {
 TEST(Fill, CountsAndRuns) {
   Session m;
   set_text_mode();
-  const auto before = snapshot(m);
+  const auto before = shot(m).cells;
   screen_fill(0x70, 5, 5, 0, 'X');
   screen_fill_run(0x70, 5, 5, 0, 1, 'X');
   screen_fill_run(0x70, 5, 5, -3, 1, 'X');
-  EXPECT_EQ(snapshot(m), before);  // count 0 (or less) writes nothing
+  EXPECT_EQ(shot(m).cells, before);  // count 0 (or less) writes nothing
 
   screen_fill(0x70, 5, 5, 3, 'X');
   EXPECT_EQ(shot(m).text(5, 4, 5), " XXX ");
@@ -279,10 +277,10 @@ TEST(Frame, NarrowFrameHasCornersAndSidesOnly) {
 TEST(Frame, UnknownStyleDrawsNothing) {
   Session m;
   set_text_mode();
-  const auto before = snapshot(m);
+  const auto before = shot(m).cells;
   frame_draw(0x07, 13, 2, 2, 5, 9);
   frame_draw(0x07, -1, 2, 2, 5, 9);
-  EXPECT_EQ(snapshot(m), before);
+  EXPECT_EQ(shot(m).cells, before);
 }
 
 TEST(Shadow, StripsTakeTheShadowAttribute) {
