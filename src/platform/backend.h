@@ -20,7 +20,8 @@ struct InputEvent {
     MOUSE,        // mask = MOUSE_* bits, buttons = state after the event, row/column = cell
     CTRL_BREAK,   // Ctrl-Break pressed: INT 1Bh, and a 0 code in the key buffer
     INTERRUPT,    // SIGINT from outside: INT 23h
-    TERMINATE,    // SIGTERM / SIGHUP: leave at once, restoring everything (code = the signal, 0 SIGTERM)
+    TERMINATE,    // SIGTERM / SIGHUP (code = the signal, 0 SIGTERM): the first leaves as ESC
+                  // leaves; a second ends the program at once, restoring the terminal
   } kind = KEY;
   uint16_t code = 0;
   uint16_t mask = 0;
@@ -39,7 +40,9 @@ struct ScreenImage {
 
 // Why a wait began: the headless machine fails a run whose script ran out
 // while the program waits for the user, but lets time pass for delays.
-enum class WaitReason : uint8_t { INPUT, TIME };
+// LEAVE: the program is on its way out after a signal and waits for nobody;
+// a backend whose clock can jump lets it reach the deadline at once.
+enum class WaitReason : uint8_t { INPUT, TIME, LEAVE };
 
 // How the machine is set up behind a backend (read at install_backend).
 struct MachineConfig {

@@ -1,5 +1,6 @@
 // Standard output, the exit list and the end of the program: the orderly
-// end, the end a signal asks for, and the emergency shutdown.
+// end (also after a signal asked to leave), the end at once a second signal
+// asks for, and the emergency shutdown.
 #include <cstdlib>
 #include <string>
 
@@ -11,12 +12,15 @@ namespace pc {
 namespace detail {
 namespace {
 
-// Clears the exiting mark when the backend's end throws (the headless
-// machine), so the machine can run again.
+// Clears the exiting mark and a request to leave when the backend's end
+// throws (the headless machine), so the machine can run again.
 struct ExitingMark {
   Machine& m;
   explicit ExitingMark(Machine& mm) : m(mm) { m.exiting = true; }
-  ~ExitingMark() { m.exiting = false; }
+  ~ExitingMark() {
+    m.exiting = false;
+    leave_signal = 0;
+  }
 };
 
 [[noreturn]] void terminate_now(Machine& m, int code) {
@@ -51,6 +55,10 @@ void check_terminate(Machine& m) {
 
 using detail::M;
 using detail::Machine;
+
+void request_leave(int signal_number) {
+  if (detail::leave_signal == 0) detail::leave_signal = signal_number > 0 ? signal_number : SIGTERM;
+}
 
 void request_terminate(int signal_number) {
   detail::terminate_signal = signal_number > 0 ? signal_number : SIGTERM;
@@ -91,6 +99,8 @@ int exit_register(void (*routine)()) {
 void exit(int code) {
   Machine& m = M();
   detail::ExitingMark mark(m);
+  // Left after a signal: the code says which, as the shell expects.
+  if (detail::leave_signal != 0) code = 128 + detail::leave_signal;
   // Each routine is taken off the list before it runs, so a routine that
   // exits again does not run twice.
   while (m.exit_count > 0) {

@@ -90,6 +90,7 @@ std::string config_directory_of_user() {
 namespace detail {
 
 volatile std::sig_atomic_t terminate_signal = 0;
+volatile std::sig_atomic_t leave_signal = 0;
 
 Machine& M() {
   if (machine_ptr == nullptr) {
@@ -113,6 +114,7 @@ void power_on(Machine& m) {
   m.program_path = config.program_path.empty() ? running_executable() : config.program_path;
   m.config_directory = config.config_directory.empty() ? config_directory_of_user() : config.config_directory;
   terminate_signal = 0;
+  leave_signal = 0;
 }
 
 void touch(Machine& m, bool by_program) {

@@ -26,9 +26,14 @@ uint64_t now_us();
 void attach_port_device(std::unique_ptr<PortDevice> device);
 PortDevice* port_device();
 
-// Asks for an orderly end from a signal handler (async-signal-safe): the next
-// poll service restores the terminal, silences and closes the MIDI sink and
-// ends the process with 128 + signal.
+// Asks the program to leave as ESC leaves (async-signal-safe; the first
+// request counts): from the next poll on, every wait for input finds ESC in
+// the key buffer and held buttons let go, and waits for time pass at once,
+// until the program ends through pc::exit, which ends it with 128 + signal.
+void request_leave(int signal_number);
+// Asks for the end at once (async-signal-safe), when leaving in order is
+// stuck: the next platform call restores the terminal, silences and closes
+// the MIDI sink and ends the process with 128 + signal, without the exit list.
 void request_terminate(int signal_number);
 
 // Silences and closes the MIDI device and gives the screen back without

@@ -45,6 +45,29 @@ bool release_held_button(Machine& m) {
   return m.activity != before;
 }
 
+void release_buttons(Machine& m) {
+  if (!m.mouse) return;
+  // Where the pointer is and what is down once the queued events are in.
+  InputEvent e;
+  e.kind = InputEvent::MOUSE;
+  if (m.mouse_events.empty()) {
+    e.buttons = m.buttons;
+    e.row = uint16_t(m.y / 8);
+    e.column = uint16_t(m.x / (m.columns == 80 ? 8 : 16));
+  } else {
+    e = m.mouse_events.back();
+  }
+  const struct {
+    uint16_t bit, mask;
+  } releases[] = {{1, MOUSE_LEFT_UP}, {2, MOUSE_RIGHT_UP}};
+  for (const auto& r : releases) {
+    if ((e.buttons & r.bit) == 0) continue;
+    e.buttons = uint16_t(e.buttons & ~r.bit);
+    e.mask = r.mask;
+    m.mouse_events.push_back(e);
+  }
+}
+
 // AX = function.
 void mouse_entry(Regs& regs) {
   switch (regs.ax) {

@@ -2,7 +2,9 @@
 // program's polling loops into waits in the backend: input taken in, due
 // interrupts delivered, and a wait only when the program polls with
 // nothing new.
+#include "platform/bios_keys.h"
 #include "platform/internal/machine.h"
+#include "platform/machine.h"
 #include "platform/pc.h"
 
 namespace pc::detail {
@@ -42,7 +44,12 @@ void collect_input(Machine& m) {
         ++m.ctrl_c_pending;
         break;
       case InputEvent::TERMINATE:
-        terminate_signal = e.code != 0 ? e.code : SIGTERM;
+        // The first asks to leave; another, while leaving, ends at once.
+        if (leave_signal == 0) {
+          pc::request_leave(e.code);
+        } else {
+          pc::request_terminate(e.code);
+        }
         break;
     }
   }
@@ -107,6 +114,18 @@ void idle_wait(Machine& m, uint64_t deadline, WaitReason why) {
   present(m, true);
   m.busy_polls = 0;
   m.clock_read = false;
+  if (leave_signal != 0) {
+    // Leaving: what the program waits for is the ESC that takes it a level
+    // out (every loop that waits for a key answers ESC by leaving), with
+    // any held button let go, so that a drag ends too; time passes at once.
+    if (why == WaitReason::INPUT) {
+      if (m.keys.empty() && m.pending.empty()) push_key(m, keys::KEY_ESC);
+      release_buttons(m);
+      const uint64_t tick = next_tick_us(m, m.be->now_us());
+      if (tick < deadline) deadline = tick;
+    }
+    why = WaitReason::LEAVE;
+  }
   m.be->wait(deadline, why);
   poll_begin(m);
 }

@@ -29,6 +29,9 @@ using pc::headless::Session;
 
 const char* const LOG_MESSAGES[] = {"Unable to open LOG file", "Unable to create LOG file", "Error writing LOG file"};
 const KeyCode KEY_R = 0x1372, KEY_C = 0x2E63;
+// An answer to the critical-error dialog that is no key: SIGTERM comes while
+// it shows, and the program leaves as ESC leaves (the code is then 143).
+const KeyCode SIGNAL = 0;
 
 // A settings record unlike the defaults: channel 5, program 7, melodic
 // notes 150 apart, and the log on or off.
@@ -82,7 +85,7 @@ struct Case {
   bool log_on;
   Setup ini, log;
   std::vector<Fault> faults;
-  KeyCode answer;  // to the critical-error dialog: KEY_R retry, KEY_C cancel
+  KeyCode answer;  // to the critical-error dialog: KEY_R retry, KEY_C cancel, or SIGNAL
   Plan plan;
   std::vector<std::string> want_messages;  // log messages, in order
   std::vector<std::string> want_critical;  // critical-error texts, in order
@@ -129,7 +132,11 @@ Outcome run_case(Session& m, const Case& c) {
     }
     if (critical_dialog_shows(m)) {
       out.critical.push_back(trim(shot(m).text(11, 22, 36)));
-      m.script().key(c.answer).call(drive);
+      if (c.answer == SIGNAL) {
+        m.script().sigterm();
+      } else {
+        m.script().key(c.answer).call(drive);
+      }
       return;
     }
     const std::string screen = shot(m).all();
@@ -184,7 +191,7 @@ TEST_P(FileFaults, ProgramCarriesOnAndKeepsEveryEarlierByte) {
   const Outcome out = run_case(m, c);
   m.clear_faults();
   ASSERT_EQ(out.failure, "");
-  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(out.code, c.answer == SIGNAL ? 128 + 15 : 0);
   EXPECT_EQ(out.messages, c.want_messages);
   EXPECT_EQ(out.critical, c.want_critical);
   EXPECT_FALSE(m.file_exists("UDA.NEW")) << "the record written beside the settings file is left behind";
@@ -266,6 +273,8 @@ const Case CASES[] = {
      {{"UDA.LOG", FileOp::READ, FaultKind::IO_ERROR, 1}}, KEY_R, Plan::EXERCISE, {}, {"Read fault"}, true, Ini::RUN, Log::WHOLE, true},
     {"LogWriteErrorAtStartCancelled", true, Setup::NORMAL, Setup::NORMAL,
      {{"UDA.LOG", FileOp::WRITE, FaultKind::IO_ERROR, 0}}, KEY_C, Plan::EXIT, {}, {"Write fault"}, false, Ini::RUN, Log::NOTHING},
+    {"LogWriteErrorAtStartLeftBySignal", true, Setup::NORMAL, Setup::NORMAL,
+     {{"UDA.LOG", FileOp::WRITE, FaultKind::IO_ERROR, 0}}, SIGNAL, Plan::EXIT, {}, {"Write fault"}, false, Ini::RUN, Log::NOTHING},
     {"LogWriteErrorForAResultBlockCancelled", true, Setup::NORMAL, Setup::NORMAL,
      {{"UDA.LOG", FileOp::WRITE, FaultKind::IO_ERROR, 1, true}}, KEY_C, Plan::EXERCISE, {}, {"Write fault"}, true, Ini::RUN, Log::WHOLE},
     {"LogCloseErrorCancelled", true, Setup::NORMAL, Setup::NORMAL,

@@ -99,6 +99,7 @@ enum class Act {
   ANY_KEY,      // a key on the score screen
   MESSAGE,      // a key in a message box (its rows 7 and 9 are kept)
   KEY,          // a given key, wherever the program is
+  TERMINATE,    // SIGTERM from outside, wherever the program is (the screen is kept)
 };
 
 // Which exercise is being answered: where the asked note comes from.
@@ -115,6 +116,7 @@ struct Turn {
   std::string score, average;  // the exercise screen's figures
   std::vector<int> marked;     // keys showing the note sign
   std::vector<int> question;   // chord (lowest first) or group (in order) asked
+  std::string screen;          // the whole screen, at a TERMINATE turn
 };
 
 class User {
@@ -257,6 +259,10 @@ class User {
         break;
       case Act::KEY:
         s.key(key);
+        break;
+      case Act::TERMINATE:
+        t.screen = seen.all();
+        s.sigterm();
         break;
       case Act::MESSAGE:
         EXPECT_TRUE(seen.shows("Press any key to continue...")) << "no message box at this turn:\n" << seen.all();

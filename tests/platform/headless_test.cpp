@@ -133,4 +133,31 @@ TEST(Headless, CallStepsRunWhileTheProgramWaitsAndFilesLiveInTheirOwnDirectory) 
   EXPECT_FALSE(std::filesystem::exists(dir));
 }
 
+// After SIGTERM the machine answers what a loop waits for as a user leaving
+// would: a wait for a key gets ESC (again at every wait), a drag ends with the button let go, and the program's own exit ends with 143.
+TEST(Headless, LeavingAnswersEveryWaitWithEscAndLetsGoOfTheButtons) {
+  Session m;
+  m.script().press(3, 4).move(5, 6).sigterm();
+  std::vector<uint16_t> keys;
+  uint16_t x = 0, y = 0;
+  bool left = false;
+  const int code = m.run([&] {
+    pc::video_set_mode(3);
+    pc::mouse_reset();
+    uint16_t buttons = 0;
+    do pc::mouse_get_status(buttons, x, y); while ((buttons & 1) == 0);
+    do pc::mouse_get_status(buttons, x, y); while ((buttons & 1) != 0);  // the drag
+    uint16_t code = 0;
+    EXPECT_TRUE(pc::keyboard_peek(code));
+    for (int i = 0; i < 3; ++i) keys.push_back(poll_key());
+    left = true;
+    pc::exit(0);
+  });
+  EXPECT_EQ(code, 128 + 15);
+  EXPECT_TRUE(left);
+  EXPECT_EQ(keys, (std::vector<uint16_t>{KEY_ESC, KEY_ESC, KEY_ESC}));
+  EXPECT_EQ(x, 6 * 8);
+  EXPECT_EQ(y, 5 * 8);
+}
+
 }  // namespace

@@ -477,16 +477,39 @@ TEST(Exit, TheListHoldsThirtyTwo) {
   EXPECT_EQ(exit_order, std::string(32, 'a'));
 }
 
-TEST(Exit, SigtermEndsInOrderWithoutTheExitList) {
+// SIGTERM makes the program leave by its own way out: the wait gets ESC,
+// the program's exit runs the exit list, and the code is 128 + 15.
+TEST(Exit, SigtermLeavesThroughTheProgramsExitWith143) {
   Session m;
   exit_order.clear();
   m.script().sigterm();
+  uint16_t key = 0;
+  const int code = m.run([&] {
+    pc::exit_register(exit_a);
+    pc::video_set_mode(3);
+    key = wait_key();
+    pc::exit(0);
+  });
+  EXPECT_EQ(key, 0x011B);
+  EXPECT_EQ(code, 128 + SIGTERM);
+  EXPECT_EQ(exit_order, "a");
+  EXPECT_FALSE(m.screen_taken());
+}
+
+// The end at once (a second signal, or leaving took too long) skips the
+// exit list and the program's own way out, and gives the screen back.
+TEST(Exit, AnEndAtOnceSkipsTheExitList) {
+  Session m;
+  exit_order.clear();
   const int code = m.run([] {
     pc::exit_register(exit_a);
     pc::video_set_mode(3);
+    pc::request_leave(SIGHUP);
+    pc::request_terminate(SIGHUP);
     wait_key();
+    pc::exit(0);
   });
-  EXPECT_EQ(code, 128 + SIGTERM);
+  EXPECT_EQ(code, 128 + SIGHUP);
   EXPECT_EQ(exit_order, "");
   EXPECT_FALSE(m.screen_taken());
 }

@@ -47,12 +47,20 @@ fail() {
 # start_uda [VAR=value ...]: runs the program at 80 x 25 in the work
 # directory; its exit code lands in $WORK/exit. The pane then idles without
 # touching the terminal, so what the program left behind can be read.
+# With OUTLIVE_TERMINAL=1 the pane's shell ignores the hang-up and ends once
+# it has written the code, so the program can be watched after its terminal
+# has gone.
 start_uda() {
   local env="UDA_MIDI=smf:$WORK/session.mid $*"
+  local before="" after="exec sleep 100000"
+  if [ "${OUTLIVE_TERMINAL:-0}" = 1 ]; then
+    before="trap '' HUP;"
+    after="exit"
+  fi
   STARTS=$((STARTS + 1))
   SOCKET="uda-test-$$-$STARTS"
   t -f /dev/null new-session -d -s "$SESSION" -x 80 -y 25 \
-    "cd '$WORK' && env $env ./uda; echo EXIT:\$? > '$WORK/exit'; exec sleep 100000"
+    "$before cd '$WORK' && env $env ./uda; echo EXIT:\$? > '$WORK/exit'; $after"
   t set-option -t "$SESSION" window-size manual >/dev/null
 }
 

@@ -1,8 +1,10 @@
 # Signals while a note sounds in an exercise: SIGTERM, SIGHUP and a crash
 # signal give the terminal back, leave no note sounding in the MIDI file
-# (which stays a valid Standard MIDI File) and keep the log's earlier bytes
-# and its last complete line; SIGINT changes nothing and ESC still ends the
-# program with 0.
+# (which stays a valid Standard MIDI File) and keep the log's earlier bytes;
+# SIGTERM and SIGHUP leave as ESC does, so the log's session ends in order
+# even in the middle of a note ten seconds long, while a crash keeps its
+# last complete line; SIGINT changes nothing and ESC still ends the program
+# with 0.
 source "$(dirname "$0")/common.bash" "$1"
 
 EARLIER=$'            UDA version 2.0 LOG FILE, created Monday, December 21 2026\r\n\r\n|========= NEW SESSION        Monday, December 21 2026, 09:05\r\n\r\n|========= END OF SESSION    Monday, December 21 2026, 09:20\r\n\r\n\x1a'
@@ -110,9 +112,9 @@ start_exercise() {
 
 midi_written() { [ -s "$WORK/session.mid" ]; }
 
-end_by_signal() {  # SIGNAL EXPECTED_CODES...
-  local sig=$1
-  shift
+end_by_signal() {  # SIGNAL LOG(ended|open) EXPECTED_CODES...
+  local sig=$1 log=$2
+  shift 2
   start_exercise 999
   kill -"$sig" "$(uda_pid)"
   until_true "$TIMEOUT" exited || fail "SIG$sig did not end the program"
@@ -125,7 +127,7 @@ end_by_signal() {  # SIGNAL EXPECTED_CODES...
   local notes
   notes=$(check_midi "$WORK/session.mid") || fail "SIG$sig: the MIDI file"
   [ "$notes" -ge 1 ] || fail "SIG$sig: no note was played"
-  check_log open || fail "SIG$sig: the log"
+  check_log "$log" || fail "SIG$sig: the log"
   t kill-server
   echo "ok SIG$sig ($code, $notes notes)"
 }
@@ -147,8 +149,8 @@ check_log ended || fail "SIGINT: the log"
 t kill-server
 echo "ok SIGINT ($notes notes)"
 
-end_by_signal TERM 143
-end_by_signal HUP 129
+end_by_signal TERM ended 143
+end_by_signal HUP ended 129
 # A crash: the default action (139), or a sanitizer's report (exit 1).
-end_by_signal SEGV 139 1
+end_by_signal SEGV open 139 1
 echo PASS

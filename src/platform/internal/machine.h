@@ -126,6 +126,9 @@ Machine* installed_machine();
 // Set from a signal handler or by input: the next check ends the program
 // with 128 + this signal.
 extern volatile std::sig_atomic_t terminate_signal;
+// Set from a signal handler or by input: the program is leaving as ESC
+// leaves, and its exit code will be 128 + this signal.
+extern volatile std::sig_atomic_t leave_signal;
 
 // ---- machine.cpp
 // Puts the machine back to its power-on state for the installed backend.
@@ -165,6 +168,8 @@ void mouse_entry(Regs& regs);
 void deliver_mouse(Machine& m);
 // Lets a held button change through; true when one was delivered.
 bool release_held_button(Machine& m);
+// Queues the release of every button that is down once the queue has run.
+void release_buttons(Machine& m);
 
 // ---- poll.cpp
 // Counts interrupt-time routines while they run.

@@ -21,7 +21,10 @@ volatile sig_atomic_t interrupts = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t stopped = 0;
 volatile sig_atomic_t resumed = 0;
-volatile sig_atomic_t terminating = 0;
+// SIGTERM and SIGHUP: how far the way out has gone (0 not asked, 1
+// leaving in order, 2 ending at once), and the signal that asked first.
+volatile sig_atomic_t way_out = 0;
+volatile sig_atomic_t way_out_signal = 0;
 volatile sig_atomic_t any = 0;  // one of the flags above is set
 
 // The restore data for crash paths: plain storage, filled before arming.
@@ -49,14 +52,39 @@ void wake_up() {
   errno = saved;
 }
 
-void on_terminate(int sig) {
-  if (terminating) {  // asked twice: the orderly way is stuck, leave now
-    emergency_restore();
-    ::_exit(128 + sig);
+// How long leaving in order may take before the program ends at once, and
+// how long that may take before the process just goes.
+constexpr unsigned LEAVE_SECONDS = 3;
+constexpr unsigned END_SECONDS = 2;
+
+// One step further out: leave in order (the program unwinds as if ESC were
+// pressed until it exits), then end at once at the next platform call, then
+// put the terminal back and go. The alarm takes the next step when one does
+// not come in time, as another signal would.
+void step_out(int sig) {
+  switch (way_out) {
+    case 0:
+      way_out = 1;
+      way_out_signal = sig;
+      pc::request_leave(sig);
+      ::alarm(LEAVE_SECONDS);
+      break;
+    case 1:
+      way_out = 2;
+      pc::request_terminate(way_out_signal);
+      ::alarm(END_SECONDS);
+      break;
+    default:
+      emergency_restore();
+      ::_exit(128 + way_out_signal);
   }
-  terminating = 1;
-  pc::request_terminate(sig);
   wake_up();
+}
+
+void on_terminate(int sig) { step_out(sig); }
+
+void on_alarm(int) {
+  if (way_out != 0) step_out(way_out_signal);
 }
 
 void on_interrupt(int) {
@@ -88,6 +116,7 @@ void crash_restore() {
   emergency_restore();
   if (silenced) return;
   silenced = 1;
+  ::signal(SIGALRM, SIG_DFL);  // the alarm ends the process now, whatever was leaving
   ::alarm(3);
   if (PortDevice* device = pc::port_device()) device->shutdown();
 }
@@ -122,6 +151,7 @@ void install() {
   }
   handle(SIGTERM, on_terminate, SA_RESTART);
   handle(SIGHUP, on_terminate, SA_RESTART);
+  handle(SIGALRM, on_alarm, SA_RESTART);
   handle(SIGINT, on_interrupt, SA_RESTART);
   handle(SIGWINCH, on_resize, SA_RESTART);
   handle(SIGTSTP, on_stop, SA_RESTART);
@@ -139,6 +169,14 @@ void install() {
 }
 
 int wake_fd() { return wake[0]; }
+
+void hang_up() {
+  sigset_t all, old;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &old);
+  if (way_out == 0) step_out(SIGHUP);
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
 
 Pending take() {
   Pending p;

@@ -1,7 +1,9 @@
-// Signals of the terminal program: termination and hang-up end the run in
-// order, an outside interrupt becomes an event, resizing and stop/continue
-// reach the display, and a crash puts the terminal back before the default
-// action. Handlers only set flags and wake the waiting poll.
+// Signals of the terminal program: termination and hang-up make the program
+// leave as ESC leaves (a second one, or an alarm when leaving takes too
+// long, ends it at once, and a third puts the terminal back and goes), an
+// outside interrupt becomes an event, resizing and stop/continue reach the
+// display, and a crash puts the terminal back before the default action.
+// Handlers only set flags and wake the waiting poll.
 #pragma once
 
 #include <termios.h>
@@ -14,6 +16,9 @@ namespace pc::terminal::signals {
 void install();
 // Readable when a signal arrived since the last take().
 int wake_fd();
+// The terminal has gone (its input ended): as a hang-up, unless the program
+// is already on its way out.
+void hang_up();
 
 // What arrived since the last call.
 struct Pending {

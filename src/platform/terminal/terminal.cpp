@@ -56,7 +56,8 @@ class TerminalBackend : public Backend {
 
   ~TerminalBackend() override { display_.release(); }
 
-  uint64_t now_us() override { return (monotonic_ns() - origin_ns_) / 1000; }
+  // The monotonic clock, plus the time let pass at once while leaving.
+  uint64_t now_us() override { return (monotonic_ns() - origin_ns_) / 1000 + skipped_us_; }
 
   void take_screen(bool mono) override {
     if (display_.taken()) return;
@@ -105,7 +106,13 @@ class TerminalBackend : public Backend {
     }
   }
 
-  void wait(uint64_t deadline_us, WaitReason) override {
+  void wait(uint64_t deadline_us, WaitReason why) override {
+    if (why == WaitReason::LEAVE) {
+      // Nobody waits for the program as it leaves: its delays end now.
+      const uint64_t now = now_us();
+      if (deadline_us > now) skipped_us_ += deadline_us - now;
+      return;
+    }
     for (;;) {
       uint64_t until = deadline_us;
       if (display_.taken() && decoder_.deadline_us() < until) until = decoder_.deadline_us();
@@ -178,7 +185,7 @@ class TerminalBackend : public Backend {
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
       // End of file or an error: the terminal has gone, as on a hang-up.
       tty_dead_ = true;
-      pc::request_terminate(SIGHUP);
+      signals::hang_up();
       return;
     }
   }
@@ -194,6 +201,7 @@ class TerminalBackend : public Backend {
   InputDecoder decoder_;
   bool tty_dead_ = false;
   uint64_t origin_ns_ = 0;
+  uint64_t skipped_us_ = 0;
   int64_t start_local_ = 0;
   std::string held_stdout_;
 };
