@@ -365,25 +365,27 @@ uint16_t dos_rename(const char* from, const char* to) {
   });
 }
 
-uint16_t dos_delete(const char* path) {
+namespace {
+
+// A call on one named file or folder (an ignored error did nothing: access
+// denied).
+template <typename HostCall>
+uint16_t on_path(const char* path, FileCall call, HostCall host_call) {
   detail::service_entry();
   std::string host_path, name;
   if (const uint16_t err = resolve(path, host_path, name)) return err;
-  // An ignored error deleted nothing: access denied.
-  return with_critical(FileCall::DELETE, true, ERR_ACCESS_DENIED, [&] {
-    if (const int err = detail::file_fault(name, FileCall::DELETE, true)) return err;
-    return ::unlink(host_path.c_str()) == 0 ? 0 : errno;
+  return with_critical(call, true, ERR_ACCESS_DENIED, [&] {
+    if (const int err = detail::file_fault(name, call, true)) return err;
+    return host_call(host_path.c_str()) == 0 ? 0 : errno;
   });
 }
 
+}  // namespace
+
+uint16_t dos_delete(const char* path) { return on_path(path, FileCall::DELETE, ::unlink); }
+
 uint16_t dos_make_directory(const char* path) {
-  detail::service_entry();
-  std::string host_path, name;
-  if (const uint16_t err = resolve(path, host_path, name)) return err;
-  return with_critical(FileCall::MKDIR, true, ERR_ACCESS_DENIED, [&] {
-    if (const int err = detail::file_fault(name, FileCall::MKDIR, true)) return err;
-    return ::mkdir(host_path.c_str(), 0777) == 0 ? 0 : errno;
-  });
+  return on_path(path, FileCall::MKDIR, [](const char* host_path) { return ::mkdir(host_path, 0777); });
 }
 
 }  // namespace pc
