@@ -1,5 +1,9 @@
 // The session log file: opening or creating it, its header and session
 // lines, the exercise result blocks, and the one write they all go through.
+// Other programs may have the same log open: every piece is written under
+// the file's lock at the file's end as it is at that moment, and a failed
+// piece is taken back while the lock is still held, so that no line of
+// theirs is ever cut or written over.
 #include "log/log.h"
 
 #include <cstdarg>
@@ -25,7 +29,11 @@ constexpr uint8_t END_OF_FILE = 0x1A;
 constexpr int16_t ARCHIVE = 0x20;
 constexpr int16_t READ_WRITE = 2;
 constexpr int16_t NOT_FOUND = 2;
-constexpr uint32_t SIZE_FAILED = 0xFFFFFFFF;
+constexpr int16_t LOCK_VIOLATION = 33, FILE_EXISTS = 80;
+// While another program holds the lock, it is asked for again this many
+// times, this many hundredths of a second apart (about three seconds).
+constexpr int LOCK_TRIES = 100;
+constexpr uint16_t LOCK_PAUSE = 3;
 // Every line and block is formatted into a buffer of this size.
 constexpr int PIECE_SIZE = 256;
 
@@ -66,8 +74,6 @@ const char* const INVERSION_NAMES[4] = {"Root Position", "1st Inversion", "2nd I
                                         "3rd Inversion"};
 
 uint16_t log_handle = 0;
-// Where the next write starts: the file's content that is known to be good.
-uint32_t log_position = 0;
 
 // The clock and calendar at one moment, copied out of the DOS records.
 struct Moment {
@@ -90,36 +96,11 @@ Moment now() {
   return m;
 }
 
-// A piece of log text, formatted into a bounded buffer and written whole.
-__attribute__((format(printf, 1, 2))) int16_t write_formatted(const char* format, ...) {
-  char piece[PIECE_SIZE];
-  va_list args;
-  va_start(args, format);
-  int n = std::vsnprintf(piece, sizeof piece, format, args);
-  va_end(args);
+// Formats a piece of log text into a bounded buffer; returns its length.
+int format_piece(char (&piece)[PIECE_SIZE], const char* format, va_list args) {
+  const int n = std::vsnprintf(piece, sizeof piece, format, args);
   if (n < 0) return 0;
-  if (n >= PIECE_SIZE) n = PIECE_SIZE - 1;
-  return log_write(piece, static_cast<uint16_t>(n));
-}
-
-// Puts the write position after the last good byte of an existing file:
-// over a final end-of-file mark, else at the end. Returns 0, or non-zero
-// when the file's length or position cannot be had.
-int16_t position_at_end(bool& needs_line_end) {
-  needs_line_end = false;
-  uint32_t size = dos_file_size(log_handle);
-  if (size == SIZE_FAILED) return 1;
-  log_position = size;
-  if (size == 0) return dos_seek(log_handle, 0);
-  int16_t r = dos_seek(log_handle, size - 1);
-  if (r != 0) return r;
-  uint8_t last = 0;
-  r = dos_read(log_handle, &last, 1);
-  if (r != 0) return r;
-  if (last == END_OF_FILE) log_position = size - 1;
-  // A file cut short in the middle of a line: the session starts on a line of its own.
-  else if (last != '\n') needs_line_end = true;
-  return dos_seek(log_handle, log_position);
+  return n < PIECE_SIZE ? n : PIECE_SIZE - 1;
 }
 
 void switch_off() {
@@ -154,37 +135,109 @@ int family_line(char* line, const char* label, int tagged) {
   return n;
 }
 
-// Cuts the file back to position, dropping what was written after it.
-void take_back_to(uint32_t position) {
-  if (dos_seek(log_handle, position) == 0 && dos_write(log_handle, "", 0) == 0) {
-    log_position = position;
+// Text appended to the log under the file's lock, which is taken at the
+// start (waiting while another program holds it) and let go at the end. The
+// first piece finds the end of the file as it is now: a final end-of-file
+// mark is written over, and after a line cut short the text starts on a line
+// of its own. After the first failed piece no more is written, and the end
+// takes back every byte this append wrote (putting back the mark it wrote
+// over), so the file holds all of it or none.
+class Append {
+ public:
+  Append() {
+    if (log_handle == 0) return;
+    int16_t r = LOCK_VIOLATION;
+    for (int i = 0; i < LOCK_TRIES && r == LOCK_VIOLATION; ++i) {
+      if (i > 0) delay_hundredths(LOCK_PAUSE);
+      r = dos_lock_file(log_handle);
+    }
+    locked_ = r == 0;
+    // A file system that keeps no locks is written unlocked all the same.
+    if (r == LOCK_VIOLATION) result_ = r;
   }
-}
+  ~Append() { unlock(); }
+  Append(const Append&) = delete;
+  Append& operator=(const Append&) = delete;
 
-// A result block written piece by piece: after the first failed piece no
-// more is written, and the pieces already written are taken back, so the
-// file holds the whole block or none of it.
+  // One piece as it is (nothing when length is 0).
+  void write(const char* text, int length) {
+    if (log_handle == 0 || result_ != 0 || length <= 0) return;
+    if (!placed_) {
+      placed_ = true;
+      bool needs_line_end = false;
+      result_ = find_end(needs_line_end);
+      if (result_ != 0) {
+        end_unknown_ = true;
+        return;
+      }
+      if (needs_line_end) put("\r\n", 2);
+    }
+    put(text, length);
+  }
+  int16_t result() const { return result_; }
+  // Ends the append; a failure with a positive result shows its message once
+  // the lock is let go: end_unknown_message when the end of the file could
+  // not be found, else "Error writing LOG file".
+  int16_t end(int16_t end_unknown_message = MSG_LOG_WRITE) {
+    if (result_ != 0) take_back();
+    unlock();
+    if (result_ > 0) show_message(end_unknown_ ? end_unknown_message : MSG_LOG_WRITE);
+    return result_;
+  }
+
+ private:
+  // Puts the file pointer at the end, or over a final end-of-file mark.
+  int16_t find_end(bool& needs_line_end) {
+    uint32_t length = 0;
+    int16_t r = dos_seek(log_handle, 0, 2, &length);
+    if (r != 0 || length == 0) return r;
+    r = dos_seek(log_handle, -1, 2);
+    if (r != 0) return r;
+    uint8_t last = 0;
+    r = dos_read(log_handle, &last, 1);
+    if (r != 0) return r;
+    over_mark_ = last == END_OF_FILE;
+    needs_line_end = !over_mark_ && last != '\n';
+    return over_mark_ ? dos_seek(log_handle, -1, 1) : 0;
+  }
+  void put(const char* text, int length) {
+    uint16_t done = 0;
+    result_ = dos_write(log_handle, text, static_cast<uint16_t>(length), &done);
+    written_ += done;
+  }
+  void take_back() {
+    if (written_ == 0) return;
+    if (dos_seek(log_handle, -static_cast<int32_t>(written_), 1) != 0) return;
+    if (dos_write(log_handle, "", 0) != 0) return;
+    if (over_mark_) dos_write(log_handle, "\x1A", 1);
+    written_ = 0;
+  }
+  void unlock() {
+    if (locked_) dos_unlock_file(log_handle);
+    locked_ = false;
+  }
+
+  bool locked_ = false, placed_ = false, over_mark_ = false, end_unknown_ = false;
+  uint32_t written_ = 0;
+  int16_t result_ = 0;
+};
+
+// Pieces of log text, each formatted and written whole, in one append.
 class Block {
  public:
-  Block() : start_(log_position) {}
   // One piece, formatted.
   __attribute__((format(printf, 2, 3))) void printf(const char* format, ...) {
-    if (result_ != 0) return;
     char piece[PIECE_SIZE];
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(piece, sizeof piece, format, args);
+    const int n = format_piece(piece, format, args);
     va_end(args);
-    if (n > 0) write(piece, n < PIECE_SIZE ? n : PIECE_SIZE - 1);
-  }
-  // One piece as it is (nothing when length is 0).
-  void write(const char* text, int length) {
-    if (result_ == 0 && length > 0) result_ = log_write(text, static_cast<uint16_t>(length));
+    append_.write(piece, n);
   }
   // The family line of the chord types tagged in its bits.
   void family(const char* label, int tagged) {
     char line[PIECE_SIZE];
-    write(line, family_line(line, label, tagged));
+    append_.write(line, family_line(line, label, tagged));
   }
   // The figures every block shows: score, retry average, elapsed time.
   void figures(const char* format, const LogRunFigures& run, const char* reference) {
@@ -192,15 +245,24 @@ class Block {
            RETRY_LABEL, retry_average(run.retries, run.tries), ELAPSED_LABEL, run.hours, run.minutes,
            run.seconds, REFERENCE_LABEL, reference);
   }
-  int16_t end() {
-    if (result_ > 0 && log_handle != 0) take_back_to(start_);
-    return result_;
-  }
+  int16_t end(int16_t end_unknown_message = MSG_LOG_WRITE) { return append_.end(end_unknown_message); }
 
  private:
-  uint32_t start_;
-  int16_t result_ = 0;
+  Append append_;
 };
+
+// One piece of log text, formatted; end_unknown_message as for Append::end.
+__attribute__((format(printf, 2, 3))) int16_t write_formatted(int16_t end_unknown_message,
+                                                              const char* format, ...) {
+  char piece[PIECE_SIZE];
+  va_list args;
+  va_start(args, format);
+  const int n = format_piece(piece, format, args);
+  va_end(args);
+  Append append;
+  append.write(piece, n);
+  return append.end(end_unknown_message);
+}
 
 int tagged(SettingsField a, SettingsField b, SettingsField c) {
   return settings_get(a) | settings_get(b) << 1 | settings_get(c) << 2;
@@ -214,60 +276,43 @@ int16_t log_open() {
 
   const char* name = settings_log_filename();
   uint16_t handle = 0;
-  bool needs_line_end = false;
+  bool created = false;
+  int16_t message = MSG_LOG_OPEN;
   int16_t outcome = dos_open(name, &handle, READ_WRITE);
+  if (outcome == NOT_FOUND) {
+    outcome = dos_create_new(name, &handle, ARCHIVE);
+    created = outcome == 0;
+    // Another program made it in the meantime: it is opened as any existing log.
+    if (outcome == FILE_EXISTS) {
+      outcome = dos_open(name, &handle, READ_WRITE);
+    } else {
+      message = MSG_LOG_CREATE;
+    }
+  }
+  // A critical error the user cancelled (-1) has had its dialog: no message.
+  if (outcome > 0) show_message(message);
   if (outcome == 0) {
     log_handle = handle;
-    const int16_t r = position_at_end(needs_line_end);
-    // A critical error the user cancelled (-1) has had its dialog: no message.
-    if (r > 0) {
-      show_message(MSG_LOG_OPEN);
-      outcome = MSG_LOG_OPEN;
-    } else if (r < 0) {
-      outcome = r;
-    }
-  } else if (outcome == NOT_FOUND) {
-    outcome = dos_create(name, &handle, ARCHIVE);
-    if (outcome == 0) {
-      log_handle = handle;
-      log_position = 0;
-      outcome = write_formatted(HEADER_FORMAT, m.day_name, m.month_name, m.day, m.year);
-    } else if (outcome > 0) {
-      show_message(MSG_LOG_CREATE);
-    }
-  } else if (outcome > 0) {
-    show_message(MSG_LOG_OPEN);
+    if (created) outcome = write_formatted(MSG_LOG_WRITE, HEADER_FORMAT, m.day_name, m.month_name, m.day, m.year);
   }
-
-  if (outcome == 0 && needs_line_end) outcome = log_write("\r\n", 2);
   if (outcome == 0) {
-    outcome = write_formatted(SESSION_START_FORMAT, m.day_name, m.month_name, m.day, m.year,
-                              m.hours, m.minutes);
+    outcome = write_formatted(MSG_LOG_OPEN, SESSION_START_FORMAT, m.day_name, m.month_name, m.day,
+                              m.year, m.hours, m.minutes);
   }
   if (outcome != 0) switch_off();
   return outcome;
 }
 
 int16_t log_write(const char* text, uint16_t length) {
-  if (log_handle == 0) return 0;
-  int16_t result = dos_write(log_handle, text, length);
-  if (result == 0) {
-    log_position += length;
-    return 0;
-  }
-  if (result > 0) {
-    show_message(MSG_LOG_WRITE);
-    // Take back whatever part of the text reached the file, so that the
-    // next write does not continue a broken line.
-    take_back_to(log_position);
-  }
-  return result;
+  Append append;
+  append.write(text, length);
+  return append.end();
 }
 
 int16_t log_close() {
   if (log_handle == 0) return 0;
   Moment m = now();
-  int16_t written = write_formatted(SESSION_END_FORMAT, m.day_name, m.month_name, m.day, m.year,
+  int16_t written = write_formatted(MSG_LOG_WRITE, SESSION_END_FORMAT, m.day_name, m.month_name, m.day, m.year,
                                     m.hours, m.minutes);
   int16_t closed = dos_close(log_handle);
   if (written == 0 && closed > 0) show_message(MSG_LOG_WRITE);
@@ -280,7 +325,7 @@ int16_t log_is_open() { return log_handle != 0 ? 1 : 0; }
 int16_t log_melodic_block(const LogRunFigures& run) {
   if (run.tries <= 0) return 0;
   return write_formatted(
-      MELODIC_FORMAT, "Melodic Intervals", SCORE_LABEL, run.right, run.tries,
+      MSG_LOG_WRITE, MELODIC_FORMAT, "Melodic Intervals", SCORE_LABEL, run.right, run.tries,
       score_percentage(run.right, run.tries), RETRY_LABEL, retry_average(run.retries, run.tries),
       ELAPSED_LABEL, run.hours, run.minutes, run.seconds, RANGE_LABEL,
       RANGE_NAMES[settings_get(SettingsField::melodic_range)], DURATION_LABEL,
@@ -291,7 +336,7 @@ int16_t log_melodic_block(const LogRunFigures& run) {
 int16_t log_harmonic_block(const LogRunFigures& run) {
   if (run.tries <= 0) return 0;
   return write_formatted(
-      HARMONIC_FORMAT, "Harmonic Intervals", SCORE_LABEL, run.right, run.tries,
+      MSG_LOG_WRITE, HARMONIC_FORMAT, "Harmonic Intervals", SCORE_LABEL, run.right, run.tries,
       score_percentage(run.right, run.tries), RETRY_LABEL, retry_average(run.retries, run.tries),
       ELAPSED_LABEL, run.hours, run.minutes, run.seconds, RANGE_LABEL,
       RANGE_NAMES[settings_get(SettingsField::harmonic_range)], REFERENCE_LABEL,
@@ -331,7 +376,7 @@ int16_t log_four_note_block(const LogRunFigures& run) {
 int16_t log_random_block(const LogRunFigures& run) {
   if (run.tries <= 0) return 0;
   return write_formatted(
-      RANDOM_FORMAT, "Random Notes", SCORE_LABEL, run.right, run.tries,
+      MSG_LOG_WRITE, RANDOM_FORMAT, "Random Notes", SCORE_LABEL, run.right, run.tries,
       score_percentage(run.right, run.tries), RETRY_LABEL, retry_average(run.retries, run.tries),
       ELAPSED_LABEL, run.hours, run.minutes, run.seconds, RANGE_LABEL,
       RANDOM_RANGE_NAMES[settings_get(SettingsField::random_range)], DURATION_LABEL,
@@ -340,8 +385,5 @@ int16_t log_random_block(const LogRunFigures& run) {
       yes_no(SettingsField::random_reference));
 }
 
-void log_state_reset() {
-  log_handle = 0;
-  log_position = 0;
-}
+void log_state_reset() { log_handle = 0; }
 const pc::LoadStateReset load_state_reset(log_state_reset);

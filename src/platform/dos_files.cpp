@@ -1,7 +1,9 @@
 // DOS file handles over POSIX files: DOS names matched case-insensitively
 // against what exists, errno mapped to DOS error codes, and hard errors
 // (EIO, EROFS, a vanished medium) sent through the critical-error vector
-// while the call is in progress.
+// while the call is in progress. Only regular files are opened, and never in
+// a way that can block; positions are 64-bit inside, record locks are POSIX
+// locks of the handle's open file.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,7 +26,7 @@ constexpr int FIRST_FILE = 5;      // 0-4 belong to the standard devices
 constexpr uint16_t ERR_INVALID_FUNCTION = 1, ERR_NOT_FOUND = 2, ERR_PATH_NOT_FOUND = 3,
                    ERR_NO_HANDLES = 4, ERR_ACCESS_DENIED = 5, ERR_INVALID_HANDLE = 6,
                    ERR_INVALID_ACCESS = 12, ERR_NOT_SAME_DEVICE = 17, ERR_GENERAL = 31,
-                   ERR_FAIL_ON_INT24 = 83;
+                   ERR_LOCK_VIOLATION = 33, ERR_FILE_EXISTS = 80, ERR_FAIL_ON_INT24 = 83;
 
 // Critical-error codes (DI) and device information bits (AH).
 constexpr uint16_t CRIT_WRITE_PROTECT = 0, CRIT_NOT_READY = 2, CRIT_WRITE_FAULT = 10,
@@ -55,7 +57,6 @@ uint16_t dos_code(int err) {
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EEXIST:
     case ETXTBSY:
     case ENOSPC: return ERR_ACCESS_DENIED;
     case EMFILE:
@@ -63,6 +64,7 @@ uint16_t dos_code(int err) {
     case EBADF: return ERR_INVALID_HANDLE;
     case EINVAL: return ERR_INVALID_FUNCTION;
     case EXDEV: return ERR_NOT_SAME_DEVICE;
+    case EEXIST: return ERR_FILE_EXISTS;
     default: return ERR_GENERAL;
   }
 }
@@ -196,7 +198,11 @@ uint16_t with_critical(FileCall call, bool writing, uint16_t ignored, Attempt at
   }
 }
 
-// Opens (or creates) a file: the common part of 3Dh and 3Ch.
+// Opens (or creates) a file: the common part of 3Dh, 3Ch and 5Bh. A name
+// that stands for anything but a regular file or a directory (a FIFO, a
+// device, a socket) is refused before it is opened: opening it could block
+// for ever or reach a device. The open itself does not block either, in case
+// the name was swapped in between.
 uint16_t open_file(const char* dos_name, int flags, FileCall call, bool writing, uint16_t& handle) {
   detail::service_entry();
   std::string path, last;
@@ -206,16 +212,19 @@ uint16_t open_file(const char* dos_name, int flags, FileCall call, bool writing,
   // An ignored error leaves no handle to give: access denied.
   return with_critical(call, writing, ERR_ACCESS_DENIED, [&] {
     if (const int err = detail::file_fault(last, call, writing)) return err;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return EACCES;
     int fd;
     do {
-      fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+      fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      const int err = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
       ::close(fd);
-      return EISDIR;
+      return err;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     handles[slot].fd = fd;
     handles[slot].name = last;
     handle = uint16_t(slot);
@@ -252,6 +261,14 @@ uint16_t dos_create(const char* path, uint16_t attributes, uint16_t& handle) {
     return ERR_ACCESS_DENIED;
   }
   return open_file(path, O_RDWR | O_CREAT | O_TRUNC, FileCall::CREATE, true, handle);
+}
+
+uint16_t dos_create_new(const char* path, uint16_t attributes, uint16_t& handle) {
+  if ((attributes & 0x18) != 0) {
+    detail::service_entry();
+    return ERR_ACCESS_DENIED;
+  }
+  return open_file(path, O_RDWR | O_CREAT | O_EXCL, FileCall::CREATE, true, handle);
 }
 
 uint16_t dos_close(uint16_t handle) {
@@ -345,9 +362,39 @@ uint16_t dos_seek(uint16_t handle, uint8_t whence, int32_t offset, uint32_t& pos
     if (const int err = detail::file_fault(h->name, FileCall::SEEK, false)) return err;
     const off_t at = ::lseek(h->fd, off_t(offset), how);
     if (at < 0) return errno;
-    position = uint32_t(at);
+    position = at > off_t(POSITION_PAST_32_BITS) ? POSITION_PAST_32_BITS : uint32_t(at);
     return 0;
   });
+}
+
+uint16_t dos_lock(uint16_t handle, uint8_t function, uint32_t offset, uint32_t length) {
+  detail::service_entry();
+  Handle* h = lookup(handle);
+  if (h == nullptr) return ERR_INVALID_HANDLE;
+  if (function > 1 || length == 0) return ERR_INVALID_FUNCTION;
+  struct flock region {};
+  region.l_type = function == 0 ? F_WRLCK : F_UNLCK;
+  region.l_whence = SEEK_SET;
+  region.l_start = off_t(offset);
+  // A region that reaches the last 32-bit position reaches past any end.
+  region.l_len = uint64_t(offset) + length >= (uint64_t(1) << 32) ? 0 : off_t(length);
+#ifdef F_OFD_SETLK
+  // Held by the open file, not the process: closing another handle of the
+  // same file does not let it go.
+  const int command = F_OFD_SETLK;
+#else
+  const int command = F_SETLK;
+#endif
+  int r;
+  do {
+    r = ::fcntl(h->fd, command, &region);
+  } while (r != 0 && errno == EINTR);
+  if (r == 0) return 0;
+  if (errno == EAGAIN || errno == EACCES) return ERR_LOCK_VIOLATION;
+  // No locks on this file system (ENOLCK, EINVAL, EOPNOTSUPP): as DOS
+  // without file sharing loaded.
+  if (errno == EBADF) return ERR_ACCESS_DENIED;
+  return ERR_INVALID_FUNCTION;
 }
 
 uint16_t dos_rename(const char* from, const char* to) {

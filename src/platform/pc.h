@@ -90,17 +90,29 @@ void mouse_set_handler(uint16_t mask, MouseEventHandler handler);
 // File calls return 0 on success or a DOS error code (2 not found, 3 path not
 // found, 4 no handles, 5 access denied, 6 invalid handle, 83 fail on INT 24h).
 // Names may use '\' or '/', and match existing files case-insensitively.
+// Only regular files open: any other kind of file (a FIFO, a device) is
+// refused with 5, and no open ever blocks.
 // A hard error (EIO, EROFS, a vanished medium) calls INT 24h while the call is
 // in progress; retry repeats the call, ignore makes it return success having
 // transferred nothing, fail returns 83, abort ends the program.
 uint16_t dos_open(const char* path, uint8_t mode, uint16_t& handle);  // 3Dh; mode 0 r, 1 w, 2 rw
 uint16_t dos_create(const char* path, uint16_t attributes, uint16_t& handle);  // 3Ch
+// 5Bh: creates a file that must not exist yet (80 when it does).
+uint16_t dos_create_new(const char* path, uint16_t attributes, uint16_t& handle);
 uint16_t dos_close(uint16_t handle);                                           // 3Eh
 uint16_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);          // 3Fh
 uint16_t dos_write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);   // 40h
 // (A write of 0 bytes truncates the file at the current position, as on DOS.)
 // 42h: whence 0 start, 1 current, 2 end; the new position goes to position.
+// Files may be longer than 32 bits can count: the pointer moves all the same,
+// and a position past 4 GiB - 1 reads as POSITION_PAST_32_BITS.
 uint16_t dos_seek(uint16_t handle, uint8_t whence, int32_t offset, uint32_t& position);
+constexpr uint32_t POSITION_PAST_32_BITS = 0xFFFFFFFF;
+// 5Ch: function 0 locks, 1 unlocks length bytes from offset against other
+// programs (33 while another holds a part of them; 1 when the file system
+// keeps no locks). A region reaching the last 32-bit position reaches past
+// any end. Closing the handle lets its locks go.
+uint16_t dos_lock(uint16_t handle, uint8_t function, uint32_t offset, uint32_t length);
 // 56h: renames a file; a file that already has the new name is replaced in
 // the same step, so a file rewritten beside its old copy is never missing.
 uint16_t dos_rename(const char* from, const char* to);

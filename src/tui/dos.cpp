@@ -13,6 +13,7 @@ DosDate date_record;
 DosTime time_record;
 
 constexpr uint32_t SIZE_FAILED = 0xFFFFFFFF;
+constexpr uint32_t WHOLE_FILE = 0xFFFFFFFF;  // from 0, the lock reaches past any end
 constexpr uint32_t HUNDREDTHS_PER_DAY = 8640000;
 
 // The result of a failed call: -1 after a cancelled critical error.
@@ -71,6 +72,13 @@ int16_t dos_create(const char* path, uint16_t* handle_out, int16_t attributes) {
   return opened(error, handle, handle_out);
 }
 
+int16_t dos_create_new(const char* path, uint16_t* handle_out, int16_t attributes) {
+  critical_error_flag = 0;
+  uint16_t handle = 0;
+  const uint16_t error = pc::dos_create_new(path, static_cast<uint16_t>(attributes), handle);
+  return opened(error, handle, handle_out);
+}
+
 int16_t dos_close(uint16_t handle) {
   critical_error_flag = 0;
   const uint16_t error = pc::dos_close(handle);
@@ -86,10 +94,11 @@ int16_t dos_read(uint16_t handle, void* buffer, uint16_t count) {
   return transferred(done, count, 30);
 }
 
-int16_t dos_write(uint16_t handle, const void* buffer, uint16_t count) {
+int16_t dos_write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done_out) {
   critical_error_flag = 0;
   uint16_t done = 0;
   const uint16_t error = pc::dos_write(handle, buffer, count, done);
+  if (done_out) *done_out = done;
   if (error != 0) return static_cast<int16_t>(error);
   return transferred(done, count, 29);
 }
@@ -97,16 +106,30 @@ int16_t dos_write(uint16_t handle, const void* buffer, uint16_t count) {
 uint32_t dos_file_size(uint16_t handle) {
   critical_error_flag = 0;
   uint32_t here = 0, end = 0, back = 0;
-  if (pc::dos_seek(handle, 1, 0, here) != 0) return SIZE_FAILED;
+  if (pc::dos_seek(handle, 1, 0, here) != 0 || here == pc::POSITION_PAST_32_BITS) return SIZE_FAILED;
   if (pc::dos_seek(handle, 2, 0, end) != 0) return SIZE_FAILED;
   pc::dos_seek(handle, 0, static_cast<int32_t>(here), back);
   return end;
 }
 
-int16_t dos_seek(uint16_t handle, uint32_t offset) {
+int16_t dos_seek(uint16_t handle, int32_t offset, int16_t origin, uint32_t* position_out) {
   critical_error_flag = 0;
   uint32_t position = 0;
-  return static_cast<int16_t>(pc::dos_seek(handle, 0, static_cast<int32_t>(offset), position));
+  const uint16_t error = pc::dos_seek(handle, static_cast<uint8_t>(origin), offset, position);
+  if (error != 0) return failure(error);
+  critical_error_flag = 0;
+  if (position_out) *position_out = position;
+  return 0;
+}
+
+int16_t dos_lock_file(uint16_t handle) {
+  critical_error_flag = 0;
+  return static_cast<int16_t>(pc::dos_lock(handle, 0, 0, WHOLE_FILE));
+}
+
+int16_t dos_unlock_file(uint16_t handle) {
+  critical_error_flag = 0;
+  return static_cast<int16_t>(pc::dos_lock(handle, 1, 0, WHOLE_FILE));
 }
 
 int16_t dos_rename(const char* from, const char* to) {

@@ -12,12 +12,23 @@ extern volatile int16_t critical_error_flag;
 
 int16_t dos_open(const char* path, uint16_t* handle_out, int16_t mode);  // mode 0 r, 1 w, 2 rw
 int16_t dos_create(const char* path, uint16_t* handle_out, int16_t attributes);  // truncates
+// Creates a file only if there is none of that name yet (80 when there is).
+int16_t dos_create_new(const char* path, uint16_t* handle_out, int16_t attributes);
 int16_t dos_close(uint16_t handle);
 int16_t dos_read(uint16_t handle, void* buffer, uint16_t count);         // 30 when short
-int16_t dos_write(uint16_t handle, const void* buffer, uint16_t count);  // 29 when short
+// 29 when short; *done_out (when given) gets the count that was written.
+int16_t dos_write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done_out = nullptr);
 // (dos_write of 0 bytes truncates the file at the current position.)
-uint32_t dos_file_size(uint16_t handle);  // length, position kept; 0xFFFFFFFF on failure
-int16_t dos_seek(uint16_t handle, uint32_t offset);  // from the start
+// Length, position kept; 0xFFFFFFFF on failure and for a file of 4 GiB or more.
+uint32_t dos_file_size(uint16_t handle);
+// Moves the file pointer by offset from origin: 0 the start, 1 the current
+// position, 2 the end; the last two work on files of any length. The new
+// position goes to *position_out when given (0xFFFFFFFF past 4 GiB - 1).
+int16_t dos_seek(uint16_t handle, int32_t offset, int16_t origin = 0, uint32_t* position_out = nullptr);
+// Locks (or unlocks) a whole file, whatever its length, against other
+// programs: 33 while another holds it, 1 when the file system keeps no locks.
+int16_t dos_lock_file(uint16_t handle);
+int16_t dos_unlock_file(uint16_t handle);
 // Renames a file, replacing one that has the new name; result as dos_open.
 int16_t dos_rename(const char* from, const char* to);
 // Deletes a file; result as dos_open.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -139,6 +140,40 @@ TEST_F(LogFixture, AppendsToWhatAPreviousRunLeft) {
       log_close();
     });
     EXPECT_EQ(m.file_text("PREVIOUS.LOG"), c.after);
+  }
+}
+
+// A log longer than 32-bit offsets reach (past 2 GiB, past 4 GiB): the
+// session goes at its real end, and nothing inside it changes.
+TEST_F(LogFixture, ALogOfManyGigabytesIsAppendedToAtItsRealEnd) {
+  const std::string before = "old\r\n\x1A";
+  for (const uint64_t hole : {uint64_t(3) << 30, (uint64_t(1) << 32) + 10}) {
+    SCOPED_TRACE(hole);
+    const std::string path = m.path("BIG.LOG");
+    std::filesystem::remove(path);
+    {
+      std::ofstream file(path, std::ios::binary);
+      file.seekp(std::streamoff(hole));
+      file << before;
+    }
+    name("BIG.LOG");
+    settings_set(SettingsField::log_enabled, 1);
+    run([] {
+      log_open();
+      log_close();
+    });
+    const std::string want = "old\r\n" + START + END;
+    ASSERT_EQ(std::filesystem::file_size(path), hole + want.size());
+    std::ifstream file(path, std::ios::binary);
+    // The hole holds nothing but zeros where a 32-bit length would have put the session.
+    std::string head(4096, '\1');
+    file.read(head.data(), std::streamsize(head.size()));
+    EXPECT_EQ(head, std::string(4096, '\0'));
+    std::string tail(want.size(), '\0');
+    file.seekg(std::streamoff(hole));
+    file.read(tail.data(), std::streamsize(tail.size()));
+    EXPECT_EQ(tail, want);
+    std::filesystem::remove(path);
   }
 }
 

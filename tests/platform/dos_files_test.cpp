@@ -2,7 +2,9 @@
 // and error codes, a full disk, and hard errors through the critical-error
 // vector while the call is in progress.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -131,6 +133,82 @@ TEST_F(DosFiles, SeekReadWriteAndTruncate) {
   EXPECT_EQ(pc::dos_seek(handle, 3, 0, position), 1);
   EXPECT_EQ(pc::dos_close(handle), 0);
   EXPECT_EQ(m.file_text("DATA.BIN"), "012");
+}
+
+// A FIFO, a device or a link to one is refused at once in every mode, and
+// stays what it was. (The test holds the FIFO open, so that an open that
+// reached it would return rather than wait for a writer.)
+TEST_F(DosFiles, OnlyRegularFilesOpenAndNothingBlocks) {
+  ASSERT_EQ(::mkfifo(m.path("PIPE").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("PIPE", m.path("LINK").c_str()), 0);
+  const int held = ::open(m.path("PIPE").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  for (const std::string& name : {m.path("PIPE"), m.path("LINK"), std::string("/dev/null")}) {
+    uint16_t handle = 0;
+    for (uint8_t mode = 0; mode <= 2; ++mode) EXPECT_EQ(pc::dos_open(name.c_str(), mode, handle), 5) << name;
+    if (name != "/dev/null") {
+      EXPECT_EQ(pc::dos_create(name.c_str(), 0x20, handle), 5) << name;
+      EXPECT_EQ(pc::dos_create_new(name.c_str(), 0x20, handle), 5) << name;
+    }
+  }
+  ::close(held);
+  struct stat st;
+  ASSERT_EQ(::lstat(m.path("PIPE").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(DosFiles, CreateNewRefusesAFileThatIsThere) {
+  uint16_t handle = 0, done = 0;
+  m.write_file("OLD.LOG", std::string("kept"));
+  EXPECT_EQ(pc::dos_create_new("old.log", 0x20, handle), 80);
+  EXPECT_EQ(m.file_text("OLD.LOG"), "kept");
+  ASSERT_EQ(pc::dos_create_new("NEW.LOG", 0x20, handle), 0);
+  EXPECT_EQ(pc::dos_write(handle, "new", 3, done), 0);
+  EXPECT_EQ(pc::dos_close(handle), 0);
+  EXPECT_EQ(m.file_text("NEW.LOG"), "new");
+}
+
+// Past 4 GiB the pointer still moves to the real place, and its position
+// reads as POSITION_PAST_32_BITS rather than as a small number.
+TEST_F(DosFiles, SeekBeyondFourGigabytes) {
+  const off_t length = (off_t(1) << 32) + 6;
+  const int fd = ::open(m.path("BIG.DAT").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "ab", 2, length - 2), 2);
+  ::close(fd);
+  uint16_t handle = 0, done = 0;
+  uint32_t position = 0;
+  ASSERT_EQ(pc::dos_open("BIG.DAT", 2, handle), 0);
+  EXPECT_EQ(pc::dos_seek(handle, 2, 0, position), 0);
+  EXPECT_EQ(position, pc::POSITION_PAST_32_BITS);
+  EXPECT_EQ(pc::dos_seek(handle, 1, -1, position), 0);
+  char last = 0;
+  EXPECT_EQ(pc::dos_read(handle, &last, 1, done), 0);
+  EXPECT_EQ(last, 'b');
+  EXPECT_EQ(pc::dos_write(handle, "c", 1, done), 0);
+  EXPECT_EQ(pc::dos_close(handle), 0);
+  struct stat st;
+  ASSERT_EQ(::stat(m.path("BIG.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, length + 1);
+  ::unlink(m.path("BIG.DAT").c_str());
+}
+
+// A lock keeps out every other open of the file until it is let go (each
+// handle here is an open of its own, as another program's would be).
+TEST_F(DosFiles, LockKeepsOtherOpensOut) {
+  m.write_file("SHARED.LOG", std::string("x"));
+  uint16_t first = 0, second = 0;
+  ASSERT_EQ(pc::dos_open("SHARED.LOG", 2, first), 0);
+  ASSERT_EQ(pc::dos_open("SHARED.LOG", 2, second), 0);
+  EXPECT_EQ(pc::dos_lock(first, 0, 0, 0xFFFFFFFF), 0);
+  EXPECT_EQ(pc::dos_lock(second, 0, 0, 0xFFFFFFFF), 33);
+  EXPECT_EQ(pc::dos_lock(second, 0, 1u << 31, 10), 33);  // far past the end too
+  EXPECT_EQ(pc::dos_lock(first, 1, 0, 0xFFFFFFFF), 0);
+  EXPECT_EQ(pc::dos_lock(second, 0, 0, 0xFFFFFFFF), 0);
+  EXPECT_EQ(pc::dos_close(second), 0);  // closing lets the lock go
+  EXPECT_EQ(pc::dos_lock(first, 0, 0, 0xFFFFFFFF), 0);
+  EXPECT_EQ(pc::dos_lock(first, 2, 0, 1), 1);
+  EXPECT_EQ(pc::dos_close(first), 0);
 }
 
 TEST_F(DosFiles, RenameReplacesAndDeleteRemoves) {
