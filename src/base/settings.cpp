@@ -7,6 +7,7 @@
 
 #include "platform/load_state.h"
 #include "tui/dos.h"
+#include "tui/vectors.h"
 
 namespace {
 
@@ -116,23 +117,47 @@ int16_t read_record(const char* path) {
   return result;
 }
 
+// Writes the record over the file at path as it stands, so its old bytes
+// stay until the new ones are over them, and cuts it after the record; a
+// file not there yet is made.
+int16_t write_in_place(const char* path) {
+  uint16_t handle = 0;
+  int16_t result = dos_open(path, &handle, 1);
+  if (missing(result)) return file_write_whole(path, settings.bytes, SETTINGS_SIZE);
+  if (result != 0) return result;
+  result = dos_write(handle, settings.bytes, SETTINGS_SIZE);
+  if (result == 0) result = dos_write(handle, "", 0);
+  const int16_t closed = dos_close(handle);
+  return result != 0 ? result : closed;
+}
+
 // Writes the record over path through a new file beside it; in place when
-// the new file cannot be made there.
+// the new file cannot be made there (a read-only folder, a medium that
+// takes no new file). The new file is the program's own business: its
+// making and its removal fail without the critical-error dialog.
 int16_t replace_file(const char* path) {
   char new_path[SETTINGS_PATH_SIZE];
-  if (!sibling_path(path, SETTINGS_NEW_NAME, new_path, sizeof new_path)) {
-    return file_write_whole(path, settings.bytes, SETTINGS_SIZE);
-  }
+  if (!sibling_path(path, SETTINGS_NEW_NAME, new_path, sizeof new_path)) return write_in_place(path);
   uint16_t handle = 0;
-  int16_t result = dos_create(new_path, &handle, FILE_ARCHIVE);
-  // A folder that takes no new file (a disk fault the user gave up on is
-  // not that): the old file is written in place.
-  if (result > 0) return file_write_whole(path, settings.bytes, SETTINGS_SIZE);
-  if (result < 0) return result;
+  int16_t result;
+  {
+    QuietCriticalErrors quiet;
+    result = dos_create(new_path, &handle, FILE_ARCHIVE);
+  }
+  if (result != 0) return write_in_place(path);
   result = file_write_and_close(handle, settings.bytes, SETTINGS_SIZE);
   if (result == 0) result = dos_rename(new_path, path);
-  if (result != 0) dos_delete(new_path);
+  if (result != 0) {
+    QuietCriticalErrors quiet;
+    dos_delete(new_path);
+  }
   return result;
+}
+
+// The file path stands for: a symbolic link is written through, so the
+// file it points at is replaced (beside itself) and the link stays.
+const char* file_behind(const char* path, char (&target)[SETTINGS_PATH_SIZE]) {
+  return dos_true_name(path, target, sizeof target) == 0 ? target : path;
 }
 
 // Makes the folders on the way to path that are not there yet.
@@ -154,7 +179,8 @@ void use_fallback() {
 }
 
 int16_t write_record(const char* path) {
-  int16_t result = replace_file(path);
+  char target[SETTINGS_PATH_SIZE];
+  int16_t result = replace_file(file_behind(path, target));
   if (result == 3) {
     make_folders(path);
     result = replace_file(path);

@@ -16,6 +16,7 @@
 
 #include "platform/internal/dos_services.h"
 #include "platform/internal/dos_names.h"
+#include "platform/internal/host_files.h"
 #include "platform/pc.h"
 
 namespace pc {
@@ -395,6 +396,17 @@ uint16_t dos_lock(uint16_t handle, uint8_t function, uint32_t offset, uint32_t l
   // without file sharing loaded.
   if (errno == EBADF) return ERR_ACCESS_DENIED;
   return ERR_INVALID_FUNCTION;
+}
+
+uint16_t dos_true_name(const char* path, char* out, uint16_t size) {
+  detail::service_entry();
+  std::string host_path, name;
+  if (const uint16_t err = resolve(path, host_path, name)) return err;
+  const std::string target = detail::follow_links(host_path);
+  if (out == nullptr || target.size() >= size) return ERR_PATH_NOT_FOUND;
+  target.copy(out, target.size());
+  out[target.size()] = '\0';
+  return 0;
 }
 
 uint16_t dos_rename(const char* from, const char* to) {

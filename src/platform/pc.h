@@ -113,6 +113,11 @@ constexpr uint32_t POSITION_PAST_32_BITS = 0xFFFFFFFF;
 // keeps no locks). A region reaching the last 32-bit position reaches past
 // any end. Closing the handle lets its locks go.
 uint16_t dos_lock(uint16_t handle, uint8_t function, uint32_t offset, uint32_t length);
+// 60h: the full name of the file path stands for, in out (size bytes with
+// its NUL): the host path, the last name matched to an existing file, and a
+// symbolic link followed to the file it points at (which need not exist
+// yet). 3 when the directory is not there or the name does not fit.
+uint16_t dos_true_name(const char* path, char* out, uint16_t size);
 // 56h: renames a file; a file that already has the new name is replaced in
 // the same step, so a file rewritten beside its old copy is never missing.
 uint16_t dos_rename(const char* from, const char* to);

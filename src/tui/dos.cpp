@@ -132,6 +132,13 @@ int16_t dos_unlock_file(uint16_t handle) {
   return static_cast<int16_t>(pc::dos_lock(handle, 1, 0, WHOLE_FILE));
 }
 
+int16_t dos_true_name(const char* path, char* out, uint16_t size) {
+  critical_error_flag = 0;
+  const uint16_t error = pc::dos_true_name(path, out, size);
+  if (error != 0) return failure(error);
+  return 0;
+}
+
 int16_t dos_rename(const char* from, const char* to) {
   critical_error_flag = 0;
   return outcome(pc::dos_rename(from, to));

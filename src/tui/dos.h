@@ -29,6 +29,9 @@ int16_t dos_seek(uint16_t handle, int32_t offset, int16_t origin = 0, uint32_t* 
 // programs: 33 while another holds it, 1 when the file system keeps no locks.
 int16_t dos_lock_file(uint16_t handle);
 int16_t dos_unlock_file(uint16_t handle);
+// The full name of the file path stands for, a symbolic link followed to
+// the file it points at, in out (size bytes); result as dos_open.
+int16_t dos_true_name(const char* path, char* out, uint16_t size);
 // Renames a file, replacing one that has the new name; result as dos_open.
 int16_t dos_rename(const char* from, const char* to);
 // Deletes a file; result as dos_open.

@@ -69,6 +69,21 @@ void critical_error_install() {
   pc::dos_set_vector(pc::INT_CRITICAL_ERROR, critical_error_handler);
 }
 
+namespace {
+
+void fail_quietly(pc::Regs& regs) {
+  critical_error_flag = 1;
+  regs.ax = ACTION_FAIL;
+}
+
+}  // namespace
+
+QuietCriticalErrors::QuietCriticalErrors() : saved_(pc::dos_get_vector(pc::INT_CRITICAL_ERROR)) {
+  pc::dos_set_vector(pc::INT_CRITICAL_ERROR, fail_quietly);
+}
+
+QuietCriticalErrors::~QuietCriticalErrors() { pc::dos_set_vector(pc::INT_CRITICAL_ERROR, saved_); }
+
 void critical_error_handler(pc::Regs& regs) {
   const int16_t result = critical_error_dialog(static_cast<int16_t>(regs.di & 0xFF), regs.ax);
   critical_error_flag = result == ACTION_RETRY ? 0 : 1;

@@ -16,6 +16,20 @@ void critical_error_handler(pc::Regs& regs);
 // The dialog; returns the action for DOS: 0 ignore, 1 retry, 2 abort, 3 fail.
 int16_t critical_error_dialog(int16_t error_code, uint16_t device_info);
 
+// While one of these lives, a critical error fails its call at once, without
+// the dialog (the call returns -1): for work on a file of the program's own
+// that the user never hears of and that has a way round its failure.
+class QuietCriticalErrors {
+ public:
+  QuietCriticalErrors();
+  ~QuietCriticalErrors();
+  QuietCriticalErrors(const QuietCriticalErrors&) = delete;
+  QuietCriticalErrors& operator=(const QuietCriticalErrors&) = delete;
+
+ private:
+  void (*saved_)(pc::Regs&);
+};
+
 // Hooks Ctrl-Break and Ctrl-C to break_handler; -1 (nothing hooked) when the
 // exit list is full.
 int16_t break_install();

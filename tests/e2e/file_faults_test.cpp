@@ -4,7 +4,10 @@
 // keeps running and ends with 0, shows the message the log owes the user
 // (the settings file shows none of its own), and no byte either file held
 // before is lost.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -68,12 +71,14 @@ struct Fault {
   bool after_start = false;
 };
 
-enum class Setup { NORMAL, MISSING, DIRECTORY };
+// FIFO: a named pipe in the file's place; LINK: a symbolic link to the file
+// in a folder of its own, as a dotfiles folder keeps it.
+enum class Setup { NORMAL, MISSING, DIRECTORY, FIFO, LINK };
 enum class Plan { EXIT, EXERCISE };  // ESC at once, or one melodic run first
 // What the settings file holds afterwards: the old record untouched, the
 // record of this run (the old one, with the log switched off if it failed),
 // or the defaults (when the old record could not be read at start).
-enum class Ini { OLD, RUN, DEFAULTS, DIRECTORY };
+enum class Ini { OLD, RUN, DEFAULTS, DIRECTORY, FIFO };
 // What the log holds after the earlier bytes: nothing of this session, the
 // session line and what followed it without the session end (a write that
 // failed at the end), the whole session ending in the end-of-file mark; or
@@ -183,6 +188,19 @@ TEST_P(FileFaults, ProgramCarriesOnAndKeepsEveryEarlierByte) {
   const std::vector<uint8_t> ini = custom_record(c.log_on);
   if (c.ini == Setup::NORMAL) m.write_file("UDA.INI", ini);
   if (c.ini == Setup::DIRECTORY) std::filesystem::create_directory(m.path("UDA.INI"));
+  if (c.ini == Setup::LINK) {
+    std::filesystem::create_directory(m.path("dotfiles"));
+    m.write_file("dotfiles/uda.ini", ini);
+    std::filesystem::create_symlink("dotfiles/uda.ini", m.path("UDA.INI"));
+  }
+  // The test holds the FIFO open, so that an open that reached it would not
+  // wait for ever (the fault here is that it is opened at all).
+  const int fifo = c.ini == Setup::FIFO && ::mkfifo(m.path("UDA.INI").c_str(), 0644) == 0
+                       ? ::open(m.path("UDA.INI").c_str(), O_RDWR | O_NONBLOCK)
+                       : -1;
+  if (c.ini == Setup::FIFO) {
+    ASSERT_GE(fifo, 0);
+  }
   if (c.log == Setup::NORMAL) m.write_file("UDA.LOG", earlier_log());
   if (c.log == Setup::DIRECTORY) std::filesystem::create_directory(m.path("UDA.LOG"));
   for (const Fault& f : c.faults)
@@ -190,6 +208,7 @@ TEST_P(FileFaults, ProgramCarriesOnAndKeepsEveryEarlierByte) {
 
   const Outcome out = run_case(m, c);
   m.clear_faults();
+  if (fifo >= 0) ::close(fifo);
   ASSERT_EQ(out.failure, "");
   EXPECT_EQ(out.code, c.answer == SIGNAL ? 128 + 15 : 0);
   EXPECT_EQ(out.messages, c.want_messages);
@@ -199,6 +218,8 @@ TEST_P(FileFaults, ProgramCarriesOnAndKeepsEveryEarlierByte) {
   // The settings file: a whole record, the old one or the one of this run.
   if (c.want_ini == Ini::DIRECTORY) {
     EXPECT_TRUE(std::filesystem::is_directory(m.path("UDA.INI")));
+  } else if (c.want_ini == Ini::FIFO) {
+    EXPECT_TRUE(std::filesystem::is_fifo(m.path("UDA.INI")));
   } else {
     std::vector<uint8_t> want = c.want_ini == Ini::DEFAULTS ? default_record() : ini;
     if (c.want_ini != Ini::OLD) {
@@ -207,6 +228,10 @@ TEST_P(FileFaults, ProgramCarriesOnAndKeepsEveryEarlierByte) {
       want.assign(settings.bytes, settings.bytes + SETTINGS_SIZE);
     }
     EXPECT_EQ(m.file_bytes("UDA.INI"), want);
+  }
+  if (c.ini == Setup::LINK) {
+    EXPECT_TRUE(std::filesystem::is_symlink(m.path("UDA.INI"))) << "the link is replaced by a file";
+    EXPECT_FALSE(m.file_exists("dotfiles/UDA.NEW"));
   }
 
   // The log: what was there before is still there, then this session.
@@ -296,6 +321,16 @@ const Case CASES[] = {
     {"SettingsWriteErrorCancelled", false, Setup::NORMAL, Setup::MISSING,
      {{"UDA.NEW", FileOp::WRITE, FaultKind::IO_ERROR, 0}, {"UDA.INI", FileOp::WRITE, FaultKind::IO_ERROR, 0}},
      KEY_C, Plan::EXIT, {}, {"Write fault"}, false, Ini::OLD, Log::ABSENT},
+    // Not a regular file: never opened (an open would wait for a writer), kept.
+    {"SettingsIsAFifo", false, Setup::FIFO, Setup::MISSING, {}, KEY_C, Plan::EXIT, {}, {}, false, Ini::FIFO, Log::ABSENT},
+    // Written through the link (the log fails, so the record of this run differs from the old one).
+    {"SettingsThroughALink", true, Setup::LINK, Setup::DIRECTORY, {}, KEY_C, Plan::EXIT, {OPEN_FAILS}, {}, false, Ini::RUN, Log::DIRECTORY},
+    // A folder that takes no new file, holding a settings file that can be
+    // written: written in place, and nothing said of the file beside it.
+    {"SettingsFolderReadOnly", true, Setup::NORMAL, Setup::DIRECTORY,
+     {{"UDA.NEW", FileOp::ANY, FaultKind::READ_ONLY, 0}}, KEY_C, Plan::EXIT, {OPEN_FAILS}, {}, false, Ini::RUN, Log::DIRECTORY},
+    {"SettingsFolderDenied", true, Setup::NORMAL, Setup::DIRECTORY,
+     {{"UDA.NEW", FileOp::ANY, FaultKind::DENIED, 0}}, KEY_C, Plan::EXIT, {OPEN_FAILS}, {}, false, Ini::RUN, Log::DIRECTORY},
     {"SettingsCloseErrorCancelled", false, Setup::NORMAL, Setup::MISSING,
      {{"UDA.NEW", FileOp::CLOSE, FaultKind::IO_ERROR, 0, true}}, KEY_C, Plan::EXIT, {}, {"General failure"}, false, Ini::OLD, Log::ABSENT},
 };
