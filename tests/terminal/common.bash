@@ -179,6 +179,17 @@ about_opens_and_closes() {
   wait_for_no_text "╡About UDA╞"
 }
 
+# ESC during an exercise run ends it; the score screen comes up and waits,
+# and ESC there goes back to the main screen.
+leave_run() {
+  keys Escape
+  wait_for_text "Press any key..."
+  until_true "$TIMEOUT" program_idle || fail "the score screen does not wait for input"
+  keys Escape
+  wait_for_no_text "Press any key..."
+  wait_for_main_screen
+}
+
 # ESC on the main screen ends the program with 0 and gives the terminal back.
 quit_from_main_screen() {
   keys Escape

@@ -80,12 +80,7 @@ done
 # second note sounds.
 until_true "$TIMEOUT" first_key_up || fail "no prompt after the demonstrations"
 marked+=("$(marked_in_shot)")
-keys Escape
-wait_for_text "Press any key..."
-until_true "$TIMEOUT" program_idle || fail "the score screen does not wait for input"
-keys Escape
-wait_for_no_text "Press any key..."
-wait_for_main_screen
+leave_run
 keys Escape
 wait_for_exit 0
 assert_restored

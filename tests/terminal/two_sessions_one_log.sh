@@ -35,12 +35,7 @@ melodic_run() {
     wait_for_no_text "Retry?"
     until_true "$TIMEOUT" prompt_waits || fail "no prompt after the demonstration"
   fi
-  keys Escape
-  wait_for_text "Press any key..."
-  until_true "$TIMEOUT" program_idle || fail "the score screen does not wait for input"
-  keys Escape
-  wait_for_no_text "Press any key..."
-  wait_for_main_screen
+  leave_run
 }
 
 start_uda

@@ -1,6 +1,8 @@
 // The Standard MIDI File recording: its bytes, its timing read back, and
 // that a failed write never damages the file already there.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -165,6 +167,55 @@ TEST_F(SmfSink, AFailedWriteLeavesTheExistingFileAsItWas) {
   signal(SIGXFSZ, old_handler);
   EXPECT_EQ(read_file(path), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1) << "no temporary file is left";
+}
+
+// A target that is not a regular file is never renamed over: a FIFO that
+// is read from gets the recording straight and stays a FIFO; one that
+// nobody reads, and a directory, are refused when the sink opens.
+TEST_F(SmfSink, ATargetThatIsNoRegularFileIsWrittenStraightOrRefused) {
+  const fs::path fifo = dir_ / "pipe.mid";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::string error;
+  EXPECT_FALSE(pc::sinks::make_smf_sink(fifo, error)) << "a FIFO nobody reads";
+  EXPECT_NE(error.find("pipe.mid"), std::string::npos) << error;
+
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto sink = pc::sinks::make_smf_sink(fifo, error);
+  ASSERT_TRUE(sink) << error;
+  sink->send(message(0, {0x90, 60, 127}));
+  sink->close();
+  Bytes got(4096);
+  const ssize_t n = ::read(reader, got.data(), got.size());
+  ::close(reader);
+  ASSERT_GT(n, 0);
+  got.resize(size_t(n));
+  EXPECT_EQ(parse(got).events, (std::vector<Event>{{0, {0x90, 60, 127}}}));
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+
+  error.clear();
+  fs::create_directory(dir_ / "folder");
+  EXPECT_FALSE(pc::sinks::make_smf_sink((dir_ / "folder").string() + "/", error));
+  EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "folder"), {}), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2) << "no temporary file is left";
+}
+
+// A link is written through: the file it points at gets the recording, the
+// link stays, and nothing is left beside either.
+TEST_F(SmfSink, ALinkIsWrittenThrough) {
+  fs::create_directory(dir_ / "takes");
+  std::ofstream(dir_ / "takes" / "take.mid") << "old";
+  fs::create_symlink("takes/take.mid", dir_ / "latest.mid");
+  std::string error;
+  auto sink = pc::sinks::make_smf_sink(dir_ / "latest.mid", error);
+  ASSERT_TRUE(sink) << error;
+  sink->send(message(0, {0x90, 60, 127}));
+  sink->close();
+  EXPECT_TRUE(fs::is_symlink(dir_ / "latest.mid"));
+  EXPECT_EQ(parse(read_file(dir_ / "takes" / "take.mid")).events.size(), 1u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "takes"), {}), 1);
 }
 
 }  // namespace

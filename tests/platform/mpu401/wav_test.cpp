@@ -1,6 +1,7 @@
 // Notes rendered through the WAV sink on the machine clock, and their
 // pitches and onsets read back by aubio.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -98,11 +99,21 @@ TEST(WavSink, LongSilenceIsCutShort) {
   EXPECT_LT(seconds, pc::sinks::MAX_WAV_SILENCE_US / 1e6 + 10);
 }
 
+// A missing folder, a folder, a FIFO nobody reads: refused when the sink
+// opens, and the FIFO and the folder stay as they were.
 TEST(WavSink, AnUnwritablePlaceIsReportedAtOnce) {
-  std::string error;
-  auto sink = pc::sinks::make_wav_sink("/nonexistent-dir/x.wav", error);
-  EXPECT_FALSE(sink);
-  EXPECT_NE(error.find("x.wav"), std::string::npos) << error;
+  char pattern[] = "/tmp/uda-wav-XXXXXX";
+  const std::filesystem::path dir = mkdtemp(pattern);
+  ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0644), 0);
+  for (const std::string& path : {std::string("/nonexistent-dir/x.wav"), dir.string() + "/", (dir / "pipe.wav").string()}) {
+    std::string error;
+    auto sink = pc::sinks::make_wav_sink(path, error);
+    EXPECT_FALSE(sink) << path;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe.wav"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file is left";
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "platform/machine.h"
 #include "platform/mpu401/sinks/quiet.h"
 #include "platform/mpu401/sinks/sinks.h"
+#include "platform/mpu401/sinks/target.h"
 
 namespace pc::sinks {
 namespace {
@@ -31,8 +31,7 @@ bool write_all(int fd, const uint8_t* bytes, std::size_t count) {
 
 class SmfSink final : public MidiSink {
  public:
-  explicit SmfSink(std::string path)
-      : path_(std::move(path)), temporary_(path_ + ".part-" + std::to_string(getpid())) {
+  SmfSink(std::string path, RecordingTarget target) : path_(std::move(path)), target_(std::move(target)) {
     events_.reserve(64 * 1024);
     if (backend() != nullptr) start(pc::now_us());
   }
@@ -53,9 +52,10 @@ class SmfSink final : public MidiSink {
     events_.insert(events_.end(), message.bytes, message.bytes + message.size);
   }
 
-  // Writes the whole file beside its destination and renames it over it; a
-  // failed write leaves whatever was there before. Only system calls on
-  // memory already held, so that it may run on the way out of a crash.
+  // Writes the whole file beside its destination and renames it over it (or
+  // straight into a device or FIFO); a failed write leaves whatever was there
+  // before. Only system calls on memory already held, so that it may run on
+  // the way out of a crash.
   void close() override {
     if (closed_) return;
     closed_ = true;
@@ -67,14 +67,17 @@ class SmfSink final : public MidiSink {
                                 uint8_t(TICKS_PER_QUARTER >> 8), uint8_t(TICKS_PER_QUARTER & 0xFF),
                                 'M', 'T', 'r', 'k', uint8_t(track_length >> 24), uint8_t(track_length >> 16),
                                 uint8_t(track_length >> 8), uint8_t(track_length)};
-    const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    bool ok = write_all(fd, header, sizeof header) && write_all(fd, tempo, sizeof tempo) &&
+    const int fd = target_.straight()
+                       ? target_.fd
+                       : ::open(target_.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0 && write_all(fd, header, sizeof header) && write_all(fd, tempo, sizeof tempo) &&
               write_all(fd, events_.data(), events_.size()) &&
               write_all(fd, end_of_track, sizeof end_of_track);
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temporary_.c_str(), path_.c_str()) != 0) ::unlink(temporary_.c_str());
+    if (fd >= 0 && !target_.straight()) {
+      ok = ::fsync(fd) == 0 && ok;
+      ok = ::close(fd) == 0 && ok;
+    }
+    target_.finish(ok);
   }
 
  private:
@@ -94,7 +97,8 @@ class SmfSink final : public MidiSink {
     events_.push_back(groups[0]);
   }
 
-  std::string path_, temporary_;
+  std::string path_;
+  RecordingTarget target_;
   std::vector<uint8_t> events_;
   bool started_ = false, closed_ = false;
   uint64_t origin_us_ = 0, last_tick_ = 0;
@@ -103,17 +107,9 @@ class SmfSink final : public MidiSink {
 }  // namespace
 
 std::unique_ptr<MidiSink> make_smf_sink(const std::string& path, std::string& error) {
-  // Can the file be written there? Tried now with the temporary file, so
-  // that an existing recording is not touched.
-  const std::string probe = path + ".part-" + std::to_string(getpid());
-  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot write " + printable(path) + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return std::make_unique<SmfSink>(path);
+  RecordingTarget target;
+  if (!open_recording_target(path, target, error)) return nullptr;
+  return std::make_unique<SmfSink>(path, std::move(target));
 }
 
 }  // namespace pc::sinks

@@ -1,7 +1,6 @@
 // The rendering sink: FluidSynth playing into a WAV file, in step with the
 // machine clock.
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "platform/mpu401/sinks/fluid.h"
 #include "platform/mpu401/sinks/quiet.h"
 #include "platform/mpu401/sinks/sinks.h"
+#include "platform/mpu401/sinks/target.h"
 
 namespace pc::sinks {
 namespace {
@@ -23,8 +23,8 @@ constexpr uint64_t MAX_SILENCE_FRAMES = MAX_WAV_SILENCE_US * SAMPLE_RATE / 1'000
 
 class WavSink final : public MidiSink {
  public:
-  WavSink(std::unique_ptr<Fluid> fluid, SNDFILE* file, std::string path, std::string temporary)
-      : fluid_(std::move(fluid)), file_(file), path_(std::move(path)), temporary_(std::move(temporary)) {
+  WavSink(std::unique_ptr<Fluid> fluid, SNDFILE* file, std::string path, RecordingTarget target)
+      : fluid_(std::move(fluid)), file_(file), path_(std::move(path)), target_(std::move(target)) {
     if (backend() != nullptr) start(pc::now_us());
   }
   ~WavSink() override { close(); }
@@ -51,9 +51,7 @@ class WavSink final : public MidiSink {
     const bool closed = sf_close(file_) == 0;
     file_ = nullptr;
     fluid_.reset();
-    if (failed_ || !closed || std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-      ::unlink(temporary_.c_str());
-    }
+    target_.finish(!failed_ && closed);
   }
 
  private:
@@ -105,7 +103,8 @@ class WavSink final : public MidiSink {
 
   std::unique_ptr<Fluid> fluid_;
   SNDFILE* file_;
-  std::string path_, temporary_;
+  std::string path_;
+  RecordingTarget target_;  // sndfile closes a straight target's descriptor
   bool started_ = false, failed_ = false;
   uint64_t origin_us_ = 0;
   uint64_t rendered_frames_ = 0, skipped_frames_ = 0, silent_frames_ = 0, frames_since_header_ = 0;
@@ -119,18 +118,23 @@ std::unique_ptr<MidiSink> make_wav_sink(const std::string& path, std::string& er
   fluid_settings_t* settings = make_fluid_settings(SAMPLE_RATE);
   std::unique_ptr<Fluid> fluid = open_fluid(settings, soundfont_path(), error);
   if (!fluid) return nullptr;
-  const std::string temporary = path + ".part-" + std::to_string(getpid());
+  RecordingTarget target;
+  if (!open_recording_target(path, target, error)) return nullptr;
   SF_INFO info{};
   info.samplerate = SAMPLE_RATE;
   info.channels = 2;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   errno = 0;
-  SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
+  SNDFILE* file = target.straight() ? sf_open_fd(target.fd, SFM_WRITE, &info, SF_TRUE)
+                                     : sf_open(target.temporary.c_str(), SFM_WRITE, &info);
   if (file == nullptr) {
     error = "cannot write " + printable(path) + ": " + (errno != 0 ? std::strerror(errno) : sf_strerror(nullptr));
+    if (!target.straight()) target.finish(false);
     return nullptr;
   }
-  return std::make_unique<WavSink>(std::move(fluid), file, path, temporary);
+  // From here on the descriptor of a straight target belongs to sndfile.
+  target.fd = -1;
+  return std::make_unique<WavSink>(std::move(fluid), file, path, std::move(target));
 }
 
 }  // namespace pc::sinks
