@@ -102,4 +102,16 @@ constexpr KeyCode alt_key(char c) {
   return 0;
 }
 
+// The characters whose Alt key types a letter of its own in the program's
+// text fields (Alt+A types an a with an acute accent, Alt+1 an inverted
+// exclamation mark). A terminal sends Alt+key as ESC and the key, so ESC
+// followed at once by one of these is that Alt key; ESC followed at once
+// by any other key is ESC, then the key.
+constexpr std::string_view ALT_LETTER_KEYS = "aeiounmvb12";
+
+constexpr bool alt_types_letter(char c) {
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return c != '\0' && ALT_LETTER_KEYS.find(c) != std::string_view::npos;
+}
+
 }  // namespace pc::keys

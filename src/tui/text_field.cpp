@@ -1,7 +1,9 @@
 #include "tui/text_field.h"
 
 #include <cstring>
+#include <iterator>
 
+#include "platform/bios_keys.h"
 #include "platform/cp437.h"
 #include "tui/screen.h"
 
@@ -20,16 +22,24 @@ constexpr const char* ACCENTED = CP437("¡¿áéíóúñÑÜü");
 
 constexpr uint8_t u8c(const char* s) { return static_cast<uint8_t>(s[0]); }
 
-// Alt keys that type accented letters: scan code, then the character.
+// Alt keys that type accented letters: the key (as its character), then
+// the letter it types.
 struct AltLetter {
-  uint8_t scan;
+  char key;
   uint8_t ch;
 };
 constexpr AltLetter ALT_LETTERS[] = {
-    {0x1E, u8c(CP437("á"))}, {0x12, u8c(CP437("é"))}, {0x17, u8c(CP437("í"))}, {0x18, u8c(CP437("ó"))},
-    {0x16, u8c(CP437("ú"))}, {0x31, u8c(CP437("ñ"))}, {0x32, u8c(CP437("Ñ"))}, {0x2F, u8c(CP437("ü"))},
-    {0x30, u8c(CP437("Ü"))}, {0x78, u8c(CP437("¡"))}, {0x79, u8c(CP437("¿"))},
+    {'a', u8c(CP437("á"))}, {'e', u8c(CP437("é"))}, {'i', u8c(CP437("í"))}, {'o', u8c(CP437("ó"))},
+    {'u', u8c(CP437("ú"))}, {'n', u8c(CP437("ñ"))}, {'m', u8c(CP437("Ñ"))}, {'v', u8c(CP437("ü"))},
+    {'b', u8c(CP437("Ü"))}, {'1', u8c(CP437("¡"))}, {'2', u8c(CP437("¿"))},
 };
+// The terminal reads ESC and these keys typed at once as their Alt keys.
+constexpr bool alt_letters_known() {
+  for (const AltLetter& a : ALT_LETTERS)
+    if (!pc::keys::alt_types_letter(a.key)) return false;
+  return std::size(ALT_LETTERS) == pc::keys::ALT_LETTER_KEYS.size();
+}
+static_assert(alt_letters_known());
 
 // The buffer FM_INIT gives a field that has none of its own.
 char default_buffer[41];
@@ -337,7 +347,7 @@ uint16_t char_filter(uint16_t character, uint16_t char_class) {
 uint16_t alt_char(KeyCode key) {
   uint8_t scan = static_cast<uint8_t>(key >> 8);
   for (const AltLetter& a : ALT_LETTERS)
-    if (a.scan == scan) return a.ch;
+    if (pc::keys::alt_key(a.key) >> 8 == scan) return a.ch;
   return key;
 }
 

@@ -141,7 +141,7 @@ const KeyCase KEY_CASES[] = {
     {"xterm-256color xterm", "Alt+a", "\x1b" "a", "1E00"},
     {"xterm-256color xterm", "Alt+Shift+A", "\x1b" "A", "1E00"},
     {"xterm-256color xterm", "Alt+1", "\x1b" "1", "7800"},
-    {"xterm-256color xterm", "Alt+0", "\x1b" "0", "8100"},
+    {"xterm-256color xterm", "Alt+2", "\x1b" "2", "7900"},
     {"xterm-256color xterm", "Backspace", "\x7f", "0E08"},
     {"xterm-256color xterm", "Ctrl+H / Backspace", "\x08", "0E08"},
     {"xterm-256color xterm", "Enter", "\r", "1C0D"},
@@ -299,16 +299,35 @@ TEST(TerminalDecoder, EscapeFollowedLaterByALetterIsEscThenTheLetter) {
   EXPECT_EQ(describe(out), "011B 1E61");
 }
 
+// ESC and a key typed within the ESC time-out arrive as the bytes of Alt and
+// that key: only an Alt key that types a letter is read so; any other pair
+// is the two keys, so the ESC is never lost.
+TEST(TerminalDecoder, EscapeAndAKeyTypedAtOnce) {
+  expect_decoded({
+      {"\x1b" "q", "011B 1071"},
+      {"\x1b" "Q", "011B 1051"},
+      {"\x1b" "0", "011B 0B30"},
+      {"\x1b ", "011B 3920"},
+      {"\x1b\r", "011B 1C0D"},
+      {"\x1b\t", "011B 0F09"},
+      {"\x1b\x03", "011B break"},
+      {"\x1b" "y\x1b" "c", "011B 1579 011B 2E63"},
+      {"\x1b" "a", "1E00"},  // Alt+A types a letter in text fields
+      {"\x1b" "E", "1200"},
+      {"\x1b" "1", "7800"},
+  });
+}
+
 TEST(TerminalDecoder, EscapeKeysAndSequencesInARow) {
   expect_decoded({
       {"\x1b\x1b", "011B 011B"},           // Esc pressed twice
       {"\x1b\x1b[A", "011B 4800"},         // Esc, then Up
       {"\x1b[A\x1b[B\x1bOP", "4800 5000 3B00"},
       {"\x1bO", "1800"},                   // Alt+Shift+O, nothing after it
-      {"\x1b[", ""},                       // Alt+[ has no code
+      {"\x1b[", "011B 1A5B"},              // Alt+[ has no code: Esc, then [
       {"\x1b[1;", ""},                     // an unfinished sequence is dropped
       {"\x1b[1;5", ""},
-      {"\x1b" "\x7f", ""},                 // Alt+Backspace has no code
+      {"\x1b" "\x7f", "011B 0E08"},        // Alt+Backspace has no code: Esc, then Backspace
   });
 }
 
@@ -338,7 +357,6 @@ TEST(TerminalDecoder, SgrMouseReports) {
       {"\x1b[<1;5;5M\x1b[<1;5;5m", ""},                // middle button
       {"\x1b[<64;5;5M\x1b[<65;5;5M", ""},              // wheel
       {"\x1b[<16;5;6M\x1b[<16;5;6m", "mouse 02 b1 r5 c4 mouse 04 b0 r5 c4"},  // with Ctrl
-      {"\x1b[<0;300;100M", "mouse 02 b1 r99 c299"},    // beyond X10's range
       {"\x1b[<0;5M", ""},                              // malformed
   });
 }
@@ -359,12 +377,34 @@ TEST(TerminalDecoder, X10MouseReports) {
        "mouse 02 b1 r1 c1 mouse 08 b3 r1 c1 mouse 10 b1 r1 c1 mouse 04 b0 r1 c1"},
       {x10(3, 5, 5), ""},   // a release with nothing held
       {x10(64, 5, 5), ""},  // wheel
-      {x10(0, 200, 20), "mouse 02 b1 r20 c200"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decode(c.bytes), c.expected) << printable(c.bytes);
     EXPECT_EQ(decode_bytewise(c.bytes), c.expected) << printable(c.bytes);
   }
+}
+
+// A report for a cell outside the screen is no click, however large its
+// numbers (65552 is 16 past 65536); a button pressed on the screen and let go
+// outside it is let go at the nearest cell.
+TEST(TerminalDecoder, MouseReportsOutsideTheScreenAreNoClicks) {
+  expect_decoded({
+      {"\x1b[<0;65552;5M\x1b[<0;65552;5m", ""},
+      {"\x1b[<0;5;65561M\x1b[<0;5;65561m", ""},
+      {"\x1b[<0;4294967312;5M", ""},
+      {"\x1b[<0;81;5M\x1b[<2;5;26M\x1b[<32;90;5M", ""},
+      {"\x1b[<0;0;0M", ""},
+      {"\x1b[M" + std::string("\x20\xE9\x35"), ""},  // X10: column 201
+      {"\x1b[<0;80;25M\x1b[<0;80;25m", "mouse 02 b1 r24 c79 mouse 04 b0 r24 c79"},
+      {"\x1b[<0;10;5M\x1b[<32;200;5M\x1b[<0;65552;30m", "mouse 02 b1 r4 c9 mouse 04 b0 r24 c79"},
+  });
+  InputDecoder d;
+  std::vector<InputEvent> out;
+  d.set_screen(25, 40);
+  d.feed("\x1b[<0;41;1M\x1b[<0;40;1M", 0, out);
+  d.set_screen(100, 300);
+  d.feed("\x1b[<0;40;1m\x1b[<0;300;100M", 0, out);
+  EXPECT_EQ(describe(out), "mouse 02 b1 r0 c39 mouse 04 b0 r0 c39 mouse 02 b1 r99 c299");
 }
 
 TEST(TerminalDecoder, MouseButtonStateCarriesAcrossFeeds) {

@@ -338,15 +338,21 @@ size_t InputDecoder::decode_escape(std::string_view s, bool final, std::vector<I
     if (m.kind != Match::NOT_MINE) break;
   }
   // Once the time-out has passed an unfinished sequence is dropped, but ESC
-  // and one byte more is Alt+key ("ESC O" alone is Alt+O).
+  // and one byte more is a pair of keys ("ESC O" alone is Alt+O).
   if (m.kind == Match::NEED_MORE && final) m = s.size() == 2 ? Match::not_mine() : Match::used(s.size());
   switch (m.kind) {
     case Match::USED: return m.bytes;
     case Match::NEED_MORE: return 0;
     case Match::NOT_MINE: break;
   }
-  key(alt_key(s[1]), out);  // Alt+key: ESC, then the key's character
-  return 2;
+  // Alt+key (ESC, then the key's character) where the Alt key types a
+  // letter; ESC and any other key typed at once are the two keys.
+  if (alt_types_letter(s[1])) {
+    key(alt_key(s[1]), out);
+    return 2;
+  }
+  key(KEY_ESC, out);
+  return 1;
 }
 
 // SS3: ESC O [digits] final.
@@ -420,17 +426,32 @@ Match InputDecoder::csi_key(std::string_view s, std::vector<InputEvent>& out) {
   return csi.match;
 }
 
+void InputDecoder::set_screen(int rows, int columns) {
+  rows_ = rows > 0 ? rows : 1;
+  columns_ = columns > 0 ? columns : 1;
+}
+
 // One mouse report: button_code as xterm numbers it (0 left, 1 middle,
 // 2 right, 3 release in X10 form; +32 motion; +64 wheel; +4/8/16 modifiers),
-// x and y 1-based cells.
+// x and y 1-based cells. A press or a motion outside the screen (however
+// far: the numbers are never cut down to 16 bits) is no click of the
+// program's; a release of a button held still comes, at the nearest cell,
+// so that no button stays down.
 void InputDecoder::mouse(int button_code, bool release, int x, int y, std::vector<InputEvent>& out) {
   if (button_code < 0 || (button_code & 64)) return;  // wheel and extra buttons
+  const bool inside = x >= 1 && y >= 1 && x <= columns_ && y <= rows_;
   InputEvent e;
   e.kind = InputEvent::MOUSE;
-  e.column = static_cast<uint16_t>(x > 0 ? x - 1 : 0);
-  e.row = static_cast<uint16_t>(y > 0 ? y - 1 : 0);
+  e.column = static_cast<uint16_t>(std::clamp(x, 1, columns_) - 1);
+  e.row = static_cast<uint16_t>(std::clamp(y, 1, rows_) - 1);
   int button = button_code & 3;
+  if (button == 0 || button == 2) {
+    const uint16_t bit = button == 0 ? 1 : 2;
+    if (release && (buttons_ & bit) == 0) return;  // its press was never the program's
+    if (!release && !inside) return;
+  }
   if (button_code & 32) {  // motion, with or without a button held
+    if (!inside) return;
     e.mask = MOUSE_MOVED;
   } else if (button == 3) {  // X10 release: whichever buttons were down, one at a time
     if (buttons_ & 2) {

@@ -28,6 +28,8 @@ class InputDecoder {
   void expire(uint64_t now_us, std::vector<InputEvent>& out);
   // When expire has something to do; UINT64_MAX when nothing is pending.
   uint64_t deadline_us() const;
+  // The screen the mouse reports are for, in cells (80 x 25 until told).
+  void set_screen(int rows, int columns);
   // Mouse buttons held as the reports so far say (bit 0 left, bit 1 right).
   uint16_t buttons() const { return buttons_; }
   // Bytes held back for an unfinished sequence (a few kilobytes at most).
@@ -51,6 +53,7 @@ class InputDecoder {
   std::string pending_;
   uint64_t pending_since_ = 0;
   uint16_t buttons_ = 0;
+  int rows_ = 25, columns_ = 80;
 };
 
 }  // namespace pc::terminal

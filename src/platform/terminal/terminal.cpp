@@ -39,6 +39,10 @@ void write_fd(int fd, const std::string& text) {
   }
 }
 
+// The keys kept while the screen is too small to be shown: what the BIOS
+// buffer holds.
+constexpr size_t KEYS_HELD = 15;
+
 class TerminalBackend : public Backend {
  public:
   TerminalBackend() {
@@ -78,7 +82,10 @@ class TerminalBackend : public Backend {
     held_stdout_.clear();
   }
 
-  void present(const ScreenImage& image) override { display_.present(image); }
+  void present(const ScreenImage& image) override {
+    decoder_.set_screen(image.rows, image.columns);
+    display_.present(image);
+  }
 
   void poll_input(std::vector<InputEvent>& out) override {
     signals::Pending p = signals::take();
@@ -94,15 +101,21 @@ class TerminalBackend : public Backend {
     std::vector<InputEvent> events;
     read_tty(events);
     decoder_.expire(now_us(), events);
-    for (InputEvent& e : events) {
-      // Nothing typed reaches the program while it cannot be seen.
-      if (display_.too_small() && e.kind != InputEvent::INTERRUPT) continue;
-      if (e.kind == InputEvent::MOUSE) {
-        // The pointer stays on the screen, as a mouse driver keeps it.
-        if (e.row > 24) e.row = 24;
-        if (e.column > 79) e.column = 79;
+    // Nothing typed reaches the program while it cannot be seen: keys wait
+    // (as many as the BIOS buffer holds) until the screen is back, clicks
+    // on a screen not shown are dropped.
+    const bool hidden = display_.too_small();
+    if (!hidden) {
+      out.insert(out.end(), typed_while_hidden_.begin(), typed_while_hidden_.end());
+      typed_while_hidden_.clear();
+    }
+    for (const InputEvent& e : events) {
+      const bool typed = e.kind == InputEvent::KEY || e.kind == InputEvent::CTRL_BREAK;
+      if (!hidden || e.kind == InputEvent::INTERRUPT) {
+        out.push_back(e);
+      } else if (typed && typed_while_hidden_.size() < KEYS_HELD) {
+        typed_while_hidden_.push_back(e);
       }
-      out.push_back(e);
     }
   }
 
@@ -204,6 +217,7 @@ class TerminalBackend : public Backend {
   uint64_t skipped_us_ = 0;
   int64_t start_local_ = 0;
   std::string held_stdout_;
+  std::vector<InputEvent> typed_while_hidden_;
 };
 
 }  // namespace
