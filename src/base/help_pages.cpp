@@ -17,6 +17,7 @@ const char* const ABOUT[] = {
     "UDA plays intervals, chords and short melodies on your MIDI",
     "synthesizer and asks you to find their notes on a two-octave",
     "piano keyboard, with the arrow keys and ENTER or with the mouse.",
+    "A MIDI keyboard at MIDI IN answers too: just play the note.",
     "",
     "  F2  Melodic Intervals    two notes one after the other",
     "  F3  Harmonic Intervals   two notes at the same time",
@@ -51,12 +52,13 @@ const char* const MAIN_SCREEN[] = {
     nullptr,
 };
 
-// The same nine lines for the help of every exercise; character 13 is the note sign.
+// The same ten lines for the help of every exercise; character 13 is the note sign.
 const char* const EXERCISE[] = {
     "To identify the note indicated in the lower box:",
     "",
     "KEYBOARD    Use arrow keys to move the \x0D to the note, press ENTER.",
     "   MOUSE    Click the left button at the desired piano key.",
+    "    MIDI    Play the note on a MIDI keyboard connected to MIDI IN.",
     "",
     "The SPACEBAR, HELP and MAIN MENU prompts are mouse sensitive.",
     "",
@@ -118,7 +120,7 @@ const char* const RANDOM_RANGE[] = {"Notes will be played between the selected r
 }  // namespace
 
 const HelpPage help_pages[HELP_PAGE_COUNT] = {
-    {0, 1, 5, 21, 73, ABOUT, CP437("╡About UDA╞")},
+    {0, 1, 5, 22, 73, ABOUT, CP437("╡About UDA╞")},
     {0, 1, 3, 22, 76, MAIN_SCREEN, CP437("╡Main Screen Help╞")},
     {1, 6, 13, 16, 65, NOTES_RANGE, CP437("╡Notes Range╞")},
     {1, 6, 13, 15, 65, NOTES_DURATION, CP437("╡Notes Duration╞")},
@@ -134,12 +136,12 @@ const HelpPage help_pages[HELP_PAGE_COUNT] = {
     {1, 6, 13, 15, 65, HELP_ON_HELP_LINES, CP437("╡Help on Help╞")},
     {1, 6, 13, 16, 65, CHORDS, CP437("╡Chords Help╞")},
     {1, 6, 13, 14, 65, NO_HELP, CP437("╡Help╞")},
-    {0, 4, 4, 17, 75, EXERCISE, CP437("╡Melodic Intervals Help╞")},
-    {0, 4, 4, 17, 75, EXERCISE, CP437("╡Harmonic Intervals Help╞")},
-    {0, 4, 4, 17, 75, EXERCISE, CP437("╡Three Notes Chord Help╞")},
-    {0, 4, 4, 17, 75, EXERCISE, CP437("╡Four Notes Chord Help╞")},
+    {0, 4, 4, 18, 75, EXERCISE, CP437("╡Melodic Intervals Help╞")},
+    {0, 4, 4, 18, 75, EXERCISE, CP437("╡Harmonic Intervals Help╞")},
+    {0, 4, 4, 18, 75, EXERCISE, CP437("╡Three Notes Chord Help╞")},
+    {0, 4, 4, 18, 75, EXERCISE, CP437("╡Four Notes Chord Help╞")},
     {1, 6, 13, 17, 65, RANDOM_GROUP, CP437("╡Random Notes Help╞")},
-    {0, 4, 4, 17, 75, EXERCISE, CP437("╡Random Notes Help╞")},
+    {0, 4, 4, 18, 75, EXERCISE, CP437("╡Random Notes Help╞")},
     {1, 6, 13, 17, 65, SCALE_TYPE, CP437("╡Scale Type╞")},
     {1, 6, 13, 16, 65, RANDOM_RANGE, CP437("╡Notes Range╞")},
 };

@@ -85,6 +85,7 @@ constexpr AnswerPolicy chord_policy(int16_t help_page) {
           .off_for_help = true,
           .off_on_escape = true,
           .replay_after_give_up = true,
+          .played_together = true,
           .show_given_up = show_chord_given_up};
 }
 

@@ -69,6 +69,7 @@ constexpr AnswerPolicy HARMONIC_SECOND{.help_page = HELP_HARMONIC,
                                        .sounding = Sounding::ALL,
                                        .off_on_answer = true,
                                        .off_for_help = true,
+                                       .played_together = true,
                                        .show_given_up = sound_question_shown};
 
 // A new question: the last pair's keys no longer shown, a new pair chosen.

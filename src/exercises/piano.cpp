@@ -1,8 +1,10 @@
 // The piano keyboard: picture, key geometry, markers and note entry.
 #include "exercises/piano.h"
 
-#include "platform/cp437.h"
 #include "base/colour_scheme.h"
+#include "exercises/midi_answer.h"
+#include "midi/mpu.h"
+#include "platform/cp437.h"
 #include "tui/screen.h"
 
 namespace {
@@ -57,6 +59,14 @@ void move_cursor(int delta) {
   if (cursor_key != entry_start_key) unmark_key(cursor_key);
   cursor_key += delta;
   if (cursor_key != entry_start_key) mark_key(cursor_key);
+}
+
+// The key a played note chose, as if the arrows had gone there and ENTER
+// was pressed: the start key keeps its sign unless it is the one chosen.
+void choose_played(int key) {
+  if (cursor_key != entry_start_key) unmark_key(cursor_key);
+  cursor_key = key;
+  unmark_key(key);
 }
 
 }  // namespace
@@ -148,8 +158,9 @@ int key_at_mouse() {
   return 0;
 }
 
-Answer ask_note(int correct_key, int start_key, int prompt_index) {
+Answer ask_note(int correct_key, int start_key, int prompt_index, bool keep_played) {
   mouse_state.left_pressed = 0;
+  if (!keep_played) midi_in_flush();
   cursor_key = start_key;
   entry_start_key = start_key;
 
@@ -187,6 +198,13 @@ Answer ask_note(int correct_key, int start_key, int prompt_index) {
           break;
         case Action::NONE: break;
       }
+      continue;
+    }
+    const int16_t note = midi_in_note();
+    if (note >= 0) {
+      const int key = midi_answer_key(note, correct_key);
+      if (key != 0) choose_played(key);
+      chosen = key;
       continue;
     }
     if (mouse_state.left_pressed == 0) continue;

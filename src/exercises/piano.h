@@ -1,6 +1,6 @@
 // The two-octave piano keyboard every exercise shows: its picture, the
 // geometry of its 25 keys, note-sign markers, and ask_note, the modal note
-// entry by arrow keys and ENTER or by mouse.
+// entry by arrow keys and ENTER, by mouse, or by a note played at MIDI IN.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,8 @@ constexpr uint8_t NOTE_SIGN = 13;    // the marker character, shown as a note si
 // What the user did at one ask_note; NONE stands for no answer yet.
 enum class Answer : int16_t {
   NONE,
-  RIGHT,   // ENTER or a click on the correct key
-  WRONG,   // ENTER or a click on any other key
+  RIGHT,   // ENTER, a click or a played note on the correct key
+  WRONG,   // ENTER, a click or a played note on any other key
   REPEAT,  // SPACE or a click on "SPACE BAR Repeat"
   HELP,    // F1 or a click on "F1  Help"
   ESCAPE,  // ESC or a click on "ESC MAIN MENU"
@@ -47,5 +47,8 @@ void mark_key(int key);    // the note sign on key 1..25
 void unmark_key(int key);  // a blank in the marker cell; key 0 does nothing
 int key_at_mouse();        // the key under the last press while the button is down, or 0
 // Lets the user choose a key starting from start_key (0: none, kept marked);
-// returns RIGHT or WRONG for a chosen key, or REPEAT, HELP, ESCAPE.
-Answer ask_note(int correct_key, int start_key, int prompt_index);
+// returns RIGHT or WRONG for a chosen key, or REPEAT, HELP, ESCAPE. A note
+// played at MIDI IN chooses its key (midi_answer_key) as the arrows and
+// ENTER would. Notes played before the call are dropped unless keep_played
+// (notes played together, answering a chord's notes one by one).
+Answer ask_note(int correct_key, int start_key, int prompt_index, bool keep_played = false);

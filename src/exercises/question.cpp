@@ -51,12 +51,15 @@ Question no_question(int count, bool reference, uint16_t note_duration) {
 void begin_question(Question& q) {
   q.current = q.start;
   q.given_up = false;
+  q.right_before = false;
 }
 
 Answer answer_note(const AnswerPolicy& policy, Question& q, ExerciseStats& stats,
                    int prompt_index) {
   const int key = q.notes[q.current];
-  Answer answer = ask_note(key, q.current > 0 ? q.notes[q.current - 1] : 0, prompt_index);
+  const bool keep_played = policy.played_together && q.right_before;
+  Answer answer = ask_note(key, q.current > 0 ? q.notes[q.current - 1] : 0, prompt_index, keep_played);
+  q.right_before = answer == Answer::RIGHT;
   if (policy.off_on_answer) silence(policy, q);
   switch (answer) {
     case Answer::RIGHT:

@@ -18,6 +18,7 @@ struct Question {
   int start;                      // the first note asked (1 when the reference note is shown)
   int current;                    // the note asked; count when every note is dealt with
   bool given_up;                  // NO was answered for some note of this question
+  bool right_before;              // the note before current was answered right just now
   uint16_t note_duration;         // hundredths each note sounds when the question is played
 };
 
@@ -57,6 +58,9 @@ struct AnswerPolicy {
   bool off_on_escape = false;         // on ESCAPE
   // NO on a note before the last plays the question again for the next note.
   bool replay_after_give_up = false;
+  // The notes are played together: notes that came in at MIDI IN while the
+  // note before was answered right answer this one (else they are dropped).
+  bool played_together = false;
   // What NO shows and plays, with q.current the note given up.
   void (*show_given_up)(const Question& q);
 };

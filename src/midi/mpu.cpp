@@ -1,16 +1,54 @@
 // The MIDI interface driver. Everything is plain port polling with counted
-// time-outs: no interrupts, no buffering, nothing read back but answers.
+// time-outs: no interrupts; MIDI IN is read when the program asks for a
+// note, and what the command path reads out of its way is kept for then.
 #include "midi/mpu.h"
 
 #include "platform/load_state.h"
+#include "platform/midi_stream.h"
 #include "platform/pc.h"
 
 int16_t note_on_status = 0x90;
 int16_t note_off_status = 0x80;
 
+namespace {
+
+// MIDI IN bytes mpu_wait_ready read out of the way, oldest first; a byte
+// that finds it full is dropped.
+constexpr int KEPT_CAPACITY = 32;
+uint8_t kept[KEPT_CAPACITY];
+int kept_first = 0, kept_count = 0;
+pc::MidiStream midi_in_stream;
+
+// MIDI IN bytes flush reads at most: more than the interface holds, so a
+// flood still arriving cannot keep it going.
+constexpr int FLUSH_READS = 512;
+
+void keep_aside(int16_t byte) {
+  if (byte < 0 || kept_count == KEPT_CAPACITY) return;
+  kept[(kept_first + kept_count++) % KEPT_CAPACITY] = uint8_t(byte);
+}
+
+// The next MIDI IN byte: one kept aside, else one waiting at the data port,
+// else -1.
+int16_t next_in_byte() {
+  if (kept_count != 0) {
+    const uint8_t byte = kept[kept_first];
+    kept_first = (kept_first + 1) % KEPT_CAPACITY;
+    --kept_count;
+    return byte;
+  }
+  if (mpu_input_status() != 0) return -1;
+  return pc::port_in(MPU_DATA_PORT);
+}
+
+}  // namespace
+
 void midi_reset_state() {
   note_on_status = 0x90;
   note_off_status = 0x80;
+  kept_first = 0;
+  kept_count = 0;
+  midi_in_stream.reset();
 }
 const pc::LoadStateReset load_state_reset(midi_reset_state);
 
@@ -29,7 +67,7 @@ int16_t mpu_wait_ready() {
   for (int i = 0; i < MPU_TIMEOUT; ++i) {
     if ((pc::port_in(MPU_STAT_PORT) & MPU_STATUS_NOT_READY) == 0) return 0;
     // The interface may be held up by a byte it wants to deliver.
-    (void)mpu_read();
+    keep_aside(mpu_read());
   }
   return -1;
 }
@@ -79,4 +117,23 @@ void mpu_set_channel(int channel) {
 int16_t program_change(int channel, int program) {
   if (channel < 1 || channel > 16 || program < 1 || program > 128) return MIDI_REFUSED;
   return midi_message(int16_t(0xBF + channel), int16_t(program - 1), NO_BYTE);
+}
+
+int16_t midi_in_note() {
+  for (int i = 0; i < MIDI_IN_READS; ++i) {
+    const int16_t byte = next_in_byte();
+    if (byte < 0) return -1;
+    uint8_t message[3];
+    if (midi_in_stream.feed(uint8_t(byte), message) == 3 && (message[0] & 0xF0) == 0x90 && message[2] != 0) {
+      return message[1];
+    }
+  }
+  return -1;
+}
+
+void midi_in_flush() {
+  kept_count = 0;
+  for (int i = 0; i < FLUSH_READS && next_in_byte() >= 0; ++i) {
+  }
+  midi_in_stream.reset();
 }

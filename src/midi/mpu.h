@@ -1,6 +1,7 @@
 // The MIDI interface driver: polled port operations with time-outs, MIDI
-// messages in intelligent mode (want-to-send-data before every message) and
-// the note status bytes for the configured channel.
+// messages in intelligent mode (want-to-send-data before every message), the
+// note status bytes for the configured channel, and the notes played at MIDI
+// IN.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,7 @@ int16_t mpu_input_status();
 // The byte waiting at the data port (0-255), or -1 after MPU_TIMEOUT polls.
 int16_t mpu_read();
 // 0 when the interface can take a byte, -1 after the time-out; a byte the
-// interface holds for reading is read and thrown away on the way.
+// interface holds for reading is read on the way and kept for midi_in_note.
 int16_t mpu_wait_ready();
 // Writes the low byte to the data port once ready: 0, or -1 on time-out.
 int16_t mpu_write_data(int16_t byte);
@@ -51,5 +52,16 @@ int16_t program_change(int channel, int program);
 // Points the note status bytes at channel (1-16).
 void mpu_set_channel(int channel);
 
-// Puts the status bytes back to their load-time values (for tests).
+// The note (0-127) of the next note-on with a velocity above 0 that came in
+// at MIDI IN, on any channel, or -1 when none is there yet. Running status
+// is followed; note-offs, other messages, system and real-time bytes and
+// stray data bytes are passed over. Reads at most MIDI_IN_READS bytes a
+// call, so a flood never holds up the caller's loop.
+constexpr int MIDI_IN_READS = 48;
+int16_t midi_in_note();
+// Drops every MIDI IN byte not read yet (and the running status), so what
+// was played before a question waits does not answer it.
+void midi_in_flush();
+
+// Puts the status bytes and MIDI IN back to their load-time values (for tests).
 void midi_reset_state();

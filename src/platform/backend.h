@@ -89,6 +89,10 @@ class Backend {
   // Blocks until input arrives or deadline_us passes (then presents nothing
   // itself: the machine presents before waiting).
   virtual void wait(uint64_t deadline_us, WaitReason why) = 0;
+  // From any thread: ends the wait in progress, or the next one, at once
+  // (MIDI IN arrived). A backend whose input comes only from its own thread
+  // needs nothing.
+  virtual void wake() {}
   // Standard output (held while the screen is taken, written after release).
   virtual void write_stdout(const std::string& text) = 0;
   // Ends the process (terminal) or the scripted run (headless). Called after

@@ -154,6 +154,7 @@ void install_backend(std::unique_ptr<Backend> backend, MachineConfig config,
   detail::dos_files_reset();
   // The old device may still ask the clock while it shuts down.
   m.device.reset();
+  detail::set_waking_backend(nullptr);
   if (m.screen_taken && m.be != nullptr) m.be->release_screen();
   m.screen_taken = false;
   m.owned = std::move(backend);
@@ -161,6 +162,7 @@ void install_backend(std::unique_ptr<Backend> backend, MachineConfig config,
   m.config = m.owned ? std::move(config) : null_backend.config();
   m.faults = std::move(faults);
   detail::power_on(m);
+  detail::set_waking_backend(m.be);
 }
 
 Backend* backend() {

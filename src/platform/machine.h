@@ -26,6 +26,10 @@ uint64_t now_us();
 void attach_port_device(std::unique_ptr<PortDevice> device);
 PortDevice* port_device();
 
+// From any thread (a MIDI IN callback): input is there for the program. A
+// wait in progress ends, and the next poll with nothing new does not wait.
+void wake_machine();
+
 // Asks the program to leave as ESC leaves (async-signal-safe; the first
 // request counts): from the next poll on, every wait for input finds ESC in
 // the key buffer and held buttons let go, and waits for time pass at once,

@@ -2,6 +2,8 @@
 // program's polling loops into waits in the backend: input taken in, due
 // interrupts delivered, and a wait only when the program polls with
 // nothing new.
+#include <atomic>
+
 #include "platform/bios_keys.h"
 #include "platform/internal/machine.h"
 #include "platform/machine.h"
@@ -9,6 +11,10 @@
 
 namespace pc::detail {
 namespace {
+
+// wake_machine calls, from any thread, and the backend they wake.
+std::atomic<uint32_t> wakes{0};
+std::atomic<Backend*> waking_backend{nullptr};
 
 // A button change held after another one is let go after this many polls
 // even when the program never goes idle.
@@ -90,6 +96,14 @@ void poll_begin(Machine& m) {
 
 bool idle(Machine& m) {
   if (m.interrupt_depth > 0) return false;
+  // Input came from another thread since the last look: the program polls
+  // once more before it waits, so a wake taken just before the wait is
+  // never lost.
+  const uint32_t woken = wakes.load(std::memory_order_acquire);
+  if (woken != m.wakes_seen) {
+    m.wakes_seen = woken;
+    return false;
+  }
   if (m.activity != m.activity_at_last_poll) {
     if (m.busy_polls < BUSY_POLLS) return false;
     m.busy_wait = true;
@@ -135,4 +149,11 @@ void non_poll_entry(Machine& m) {
   touch(m);
 }
 
+void set_waking_backend(Backend* backend) { waking_backend.store(backend, std::memory_order_release); }
+
 }  // namespace pc::detail
+
+void pc::wake_machine() {
+  detail::wakes.fetch_add(1, std::memory_order_acq_rel);
+  if (Backend* backend = detail::waking_backend.load(std::memory_order_acquire)) backend->wake();
+}

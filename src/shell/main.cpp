@@ -2,9 +2,11 @@
 // machine, the MIDI interface chosen from the environment, then the program
 // itself.
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "exercises/midi_answer.h"
 #include "platform/pc.h"
 #include "platform/mpu401/select.h"
 #include "platform/terminal/terminal.h"
@@ -24,6 +26,11 @@ void repeat_midi_notice() {
 int main(int argc, char** argv) {
   if (const std::optional<int> status = command_line_run(argc, argv, pc::terminal::library_version())) {
     return *status;
+  }
+  const char* answer_mode = std::getenv("UDA_MIDI_ANSWER");
+  if (!midi_answer_choose(answer_mode)) {
+    std::fprintf(stderr, "uda: UDA_MIDI_ANSWER: %s is not one of exact, octave, off\n", answer_mode);
+    return 2;
   }
   pc::terminal::install();
   std::string error_line;

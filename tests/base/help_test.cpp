@@ -32,7 +32,7 @@ TEST(HelpPages, EveryPageFillsItsList) {
       EXPECT_LE(static_cast<int>(std::strlen(*line)), width) << *line;
     }
     if (p == HELP_ABOUT) {
-      EXPECT_LE(count, 16);
+      EXPECT_LE(count, rows);
       EXPECT_GE(count, 3);
     } else {
       EXPECT_EQ(count, rows);
@@ -152,7 +152,7 @@ TEST(HelpViewer, OnlyEscOrAClickOutsideTheListClosesIt) {
     std::function<void(pc::headless::Script&)> close;
   } cases[] = {
       {"ESC", [](pc::headless::Script& s) { s.key(KEY_ESC); }},
-      {"a click on the prompt row", [](pc::headless::Script& s) { s.click(20, 30); }},
+      {"a click below the window", [](pc::headless::Script& s) { s.click(24, 30); }},
       {"a click on the window's border", [](pc::headless::Script& s) { s.click(2, 5); }},
       {"a click outside the window", [](pc::headless::Script& s) { s.click(0, 0); }},
   };
@@ -200,7 +200,7 @@ TEST(HelpPages, ExercisePagesShowTheNoteSign) {
   const char* line = help_pages[HELP_MELODIC].lines[2];
   EXPECT_NE(std::strchr(line, 13), nullptr);
   EXPECT_EQ(help_pages[HELP_RANDOM].lines, help_pages[HELP_FOUR_NOTE].lines);
-  const std::string last_but_one = help_pages[HELP_HARMONIC].lines[7];
+  const std::string last_but_one = help_pages[HELP_HARMONIC].lines[8];
   EXPECT_EQ(last_but_one.back(), '"');
 }
 

@@ -227,7 +227,10 @@ class HeadlessBackend final : public Backend {
         } else if (step.kind == Script::Step::CALL) {
           if (step.f) step.f();
         } else if (step.kind == Script::Step::MIDI_IN) {
+          // Like a key, one step per wait: the program reads it first.
+          s.exhausted_waited = 0;
           if (s.mpu != nullptr && pc::port_device() == s.mpu) s.mpu->midi_in(step.bytes.data(), step.bytes.size());
+          return;
         } else {
           stage(step);
           return;  // one input step per wait: the program answers it first

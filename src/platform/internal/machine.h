@@ -101,6 +101,7 @@ struct PowerOnState {
   int64_t seen_hundredth[2] = {-1, -1};
   int busy_polls = 0;              // polls since the last wait
   bool busy_wait = false;          // the current wait was forced by busy polling
+  uint32_t wakes_seen = 0;         // wake_machine calls the idle logic has seen
   uint64_t last_advance = UINT64_MAX;
 
   std::string program_path;
@@ -129,6 +130,10 @@ extern volatile std::sig_atomic_t terminate_signal;
 // Set from a signal handler or by input: the program is leaving as ESC
 // leaves, and its exit code will be 128 + this signal.
 extern volatile std::sig_atomic_t leave_signal;
+
+// ---- poll.cpp
+// The backend wake_machine wakes (nullptr while none is installed).
+void set_waking_backend(Backend* backend);
 
 // ---- machine.cpp
 // Puts the machine back to its power-on state for the installed backend.

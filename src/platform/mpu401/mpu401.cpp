@@ -1,7 +1,8 @@
 // The emulated MIDI interface: status and acknowledge rules of the real
 // intelligent-mode device, one MIDI message after each want-to-send-data
-// command, MIDI thru from MIDI IN, and a record of sounding notes so that the
-// end of the run leaves nothing hanging.
+// command, MIDI IN queued at the data port behind the answers and passed on
+// by MIDI thru, and a record of sounding notes so that the end of the run
+// leaves nothing hanging.
 #include "platform/mpu401/mpu401.h"
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "platform/machine.h"
+#include "platform/midi_stream.h"
 
 namespace pc {
 namespace {
@@ -30,14 +32,12 @@ constexpr uint8_t CMD_SEND_DATA = 0xD0;
 // Bytes the interface holds for reading; the real one holds very few, and a
 // driver that never reads its acknowledges must not grow this without end.
 constexpr std::size_t OUTPUT_CAPACITY = 16;
+// MIDI IN bytes waiting to be read: whole channel messages only. A message
+// that finds the queue full is dropped, so a flood while nobody reads keeps
+// the first notes played and never leaves half a message behind.
+constexpr std::size_t INPUT_CAPACITY = 96;
 
 constexpr uint8_t SUSTAIN_CONTROLLER = 64;
-
-// Length of a channel message from its status byte.
-uint8_t message_length(uint8_t status) {
-  const uint8_t kind = status & 0xF0;
-  return (kind == 0xC0 || kind == 0xD0) ? 2 : 3;
-}
 
 // Which notes sound, per channel, and whether the sustain pedal is down.
 struct NoteTable {
@@ -65,44 +65,6 @@ struct NoteTable {
   }
 };
 
-// Assembles channel messages from a MIDI IN byte stream: running status,
-// real-time bytes inside messages, system exclusive and system common
-// messages skipped, stray data bytes dropped.
-class InputParser {
- public:
-  // Takes one byte; true when it completed a channel message in out.
-  bool feed(uint8_t byte, MidiMessage& out) {
-    if (byte >= 0xF8) return false;  // clock, active sensing, start/stop: dropped
-    if (byte >= 0xF0) {
-      // System exclusive (0xF0 … 0xF7) and system common messages cancel
-      // running status; their data bytes are skipped until the next status.
-      status_ = 0;
-      have_ = 0;
-      return false;
-    }
-    if (byte >= 0x80) {
-      status_ = byte;
-      have_ = 0;
-      return false;
-    }
-    if (status_ == 0) return false;  // data with no status (or inside sysex)
-    data_[have_++] = byte;
-    if (have_ + 1 < message_length(status_)) return false;
-    out = MidiMessage{};
-    out.size = message_length(status_);
-    out.bytes[0] = status_;
-    out.bytes[1] = data_[0];
-    out.bytes[2] = out.size == 3 ? data_[1] : 0;
-    have_ = 0;  // running status: the status stays for the next message
-    return true;
-  }
-
- private:
-  uint8_t status_ = 0;
-  uint8_t data_[2] = {0, 0};
-  uint8_t have_ = 0;
-};
-
 class EmulatedMpu401 final : public Mpu401 {
  public:
   EmulatedMpu401(std::unique_ptr<MidiSink> sink, Mpu401Faults faults)
@@ -118,17 +80,18 @@ class EmulatedMpu401 final : public Mpu401 {
   uint8_t in(uint16_t port) override {
     Lock lock(*this);
     if (port == DATA_PORT) {
-      if (output_count_ == 0) return 0xFF;
-      const uint8_t byte = output_[output_first_];
-      output_first_ = (output_first_ + 1) % OUTPUT_CAPACITY;
-      --output_count_;
-      return byte;
+      // The answer to a command goes before any MIDI IN byte, so the driver
+      // reading right after its command gets the answer, never a note.
+      if (output_.count != 0) return output_.take();
+      if (input_.count != 0) return input_.take();
+      return 0xFF;
     }
     if (port == STATUS_PORT) {
       uint8_t status = 0;
-      if (output_count_ == 0) status |= STATUS_NO_INPUT;
-      // A byte waiting to be read keeps the interface from taking one.
-      if (output_count_ != 0 || busy_left_ != 0) status |= STATUS_NOT_READY;
+      if (output_.count == 0 && input_.count == 0) status |= STATUS_NO_INPUT;
+      // An answer waiting to be read keeps the interface from taking a byte;
+      // MIDI IN does not, so a flood never holds up the program's messages.
+      if (output_.count != 0 || busy_left_ != 0) status |= STATUS_NOT_READY;
       if (busy_left_ != 0) --busy_left_;
       return status;
     }
@@ -172,18 +135,23 @@ class EmulatedMpu401 final : public Mpu401 {
     // device lock is taken per message so that the program's own messages
     // slip in between the messages of a long burst.
     std::lock_guard<std::mutex> input_lock(input_mutex_);
+    bool queued = false;
     for (std::size_t i = 0; i < count; ++i) {
       MidiMessage message;
-      if (!parser_.feed(bytes[i], message)) continue;
+      message.size = parser_.feed(bytes[i], message.bytes);
+      if (message.size == 0) continue;
       {
         // A device held this long is on its way out: the message is dropped.
         std::unique_lock<std::timed_mutex> lock(mutex_, INPUT_WAIT);
-        if (lock.owns_lock()) pass_thru(message);
+        if (!lock.owns_lock()) continue;
+        queued = input_.put_whole(message.bytes, message.size) || queued;
+        pass_thru(message);
       }
       // The program's own calls go first: a flood of input never holds them
       // up for longer than one message.
       while (waiting_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
     }
+    if (queued) wake_machine();
   }
 
  private:
@@ -223,7 +191,8 @@ class EmulatedMpu401 final : public Mpu401 {
     expected_size_ = 0;
     switch (value) {
       case CMD_RESET:
-        output_count_ = 0;
+        output_.count = 0;
+        input_.count = 0;
         set_thru(false);
         break;
       case CMD_THRU_OFF:
@@ -248,7 +217,7 @@ class EmulatedMpu401 final : public Mpu401 {
         expected_size_ = 0;  // not a channel status: the message is refused
         return;
       }
-      expected_size_ = message_length(value);
+      expected_size_ = MidiStream::message_length(value);
     } else if (value >= 0x80) {
       expected_size_ = 0;  // a data byte that is not one: the message is refused
       pending_size_ = 0;
@@ -266,11 +235,7 @@ class EmulatedMpu401 final : public Mpu401 {
     sink_->send(pending_);
   }
 
-  void queue_output(uint8_t byte) {
-    if (output_count_ == OUTPUT_CAPACITY) return;
-    output_[(output_first_ + output_count_) % OUTPUT_CAPACITY] = byte;
-    ++output_count_;
-  }
+  void queue_output(uint8_t byte) { output_.put_whole(&byte, 1); }
 
   void set_thru(bool on) {
     if (thru_ && !on && sink_) release(thru_notes_, &program_notes_, current_time());
@@ -334,8 +299,27 @@ class EmulatedMpu401 final : public Mpu401 {
   Mpu401Faults faults_;
   uint32_t busy_left_ = 0;
 
-  uint8_t output_[OUTPUT_CAPACITY] = {};
-  std::size_t output_first_ = 0, output_count_ = 0;
+  // Bytes waiting at the data port, first in first out.
+  template <std::size_t CAPACITY>
+  struct ByteQueue {
+    uint8_t bytes[CAPACITY] = {};
+    std::size_t first = 0, count = 0;
+
+    // All of the bytes, or none when they do not fit.
+    bool put_whole(const uint8_t* put, std::size_t n) {
+      if (CAPACITY - count < n) return false;
+      for (std::size_t i = 0; i < n; ++i) bytes[(first + count++) % CAPACITY] = put[i];
+      return true;
+    }
+    uint8_t take() {
+      const uint8_t byte = bytes[first];
+      first = (first + 1) % CAPACITY;
+      --count;
+      return byte;
+    }
+  };
+  ByteQueue<OUTPUT_CAPACITY> output_;  // answers to commands
+  ByteQueue<INPUT_CAPACITY> input_;    // MIDI IN, for the program to read
 
   MidiMessage pending_;
   uint8_t pending_size_ = 0;   // bytes of the message received so far
@@ -343,7 +327,7 @@ class EmulatedMpu401 final : public Mpu401 {
 
   bool thru_ = false;
   NoteTable program_notes_, thru_notes_;
-  InputParser parser_;
+  MidiStream parser_;
 
   std::thread::id owner_;
   uint64_t anchor_us_ = 0;

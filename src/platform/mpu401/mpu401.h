@@ -1,6 +1,7 @@
 // The emulated MIDI interface at ports 0x330 (data) and 0x331 (status and
-// command), answering as the real intelligent-mode interface does, and
-// handing every complete MIDI message to a sink.
+// command), answering as the real intelligent-mode interface does, handing
+// every complete MIDI message to a sink, and holding what arrives at MIDI IN
+// for the program to read at the data port.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,10 @@ struct Mpu401Faults {
 
 class Mpu401 : public PortDevice {
  public:
-  // Bytes arriving at MIDI IN (passed to the sink while thru is on).
+  // Bytes arriving at MIDI IN, from any thread: each channel message is
+  // queued at the data port (status bit 7 clear while a byte waits; the
+  // answer to a command is always read first) and passed to the sink while
+  // thru is on; the machine is woken when something was queued.
   virtual void midi_in(const uint8_t* bytes, std::size_t count) = 0;
 };
 

@@ -42,16 +42,6 @@ constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
 alignas(16) char crash_stack[64 * 1024];
 struct sigaction previous[NSIG];
 
-void wake_up() {
-  any = 1;
-  if (wake[1] < 0) return;
-  int saved = errno;
-  char b = 1;
-  ssize_t r = ::write(wake[1], &b, 1);  // a full pipe is awake already
-  (void)r;
-  errno = saved;
-}
-
 // How long leaving in order may take before the program ends at once, and
 // how long that may take before the process just goes.
 constexpr unsigned LEAVE_SECONDS = 3;
@@ -140,6 +130,16 @@ void handle(int sig, void (*handler)(int), int flags) {
 }
 
 }  // namespace
+
+void wake_up() {
+  any = 1;
+  if (wake[1] < 0) return;
+  int saved = errno;
+  char b = 1;
+  ssize_t r = ::write(wake[1], &b, 1);  // a full pipe is awake already
+  (void)r;
+  errno = saved;
+}
 
 void install() {
   if (wake[0] >= 0) return;

@@ -19,6 +19,9 @@ int wake_fd();
 // The terminal has gone (its input ended): as a hang-up, unless the program
 // is already on its way out.
 void hang_up();
+// Makes the wake-up pipe readable, as a signal does (async-signal-safe, and
+// safe from any thread: MIDI IN arriving).
+void wake_up();
 
 // What arrived since the last call.
 struct Pending {

@@ -153,6 +153,8 @@ class TerminalBackend : public Backend {
     }
   }
 
+  void wake() override { signals::wake_up(); }
+
   void write_stdout(const std::string& text) override {
     if (display_.taken()) {
       held_stdout_ += text;

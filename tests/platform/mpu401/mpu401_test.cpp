@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <random>
 #include <thread>
 
@@ -34,7 +35,24 @@ struct Device {
     for (uint8_t b : bytes) mpu->out(DATA, b);
   }
   void in(const Bytes& bytes) { mpu->midi_in(bytes.data(), bytes.size()); }
+  // The MIDI IN bytes waiting at the data port, read as the driver reads
+  // them, in hex.
+  std::string waiting() {
+    std::string text;
+    while ((mpu->in(STATUS) & 0x80) == 0) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%02x", mpu->in(DATA));
+      text += (text.empty() ? "" : " ") + std::string(hex);
+    }
+    return text;
+  }
 };
+
+std::string joined(const Texts& texts) {
+  std::string text;
+  for (const std::string& t : texts) text += (text.empty() ? "" : " ") + t;
+  return text;
+}
 
 TEST(Mpu401, StatusShowsAWaitingByteAndThatItCannotTakeOneMeanwhile) {
   Device d;
@@ -115,7 +133,8 @@ TEST(Mpu401, DataBytesWithoutACommandGoNowhere) {
   EXPECT_EQ(d.seen->bytes(), (Texts{"90 3d 7f", "80 3d 7f"}));
 }
 
-// MIDI IN bytes with thru on, and the messages passed on.
+// MIDI IN bytes with thru on, and the messages passed on (and queued at
+// the data port, each with its status).
 struct InputCase {
   const char* name;
   std::vector<Bytes> chunks;
@@ -129,7 +148,7 @@ TEST_P(MidiIn, CompleteChannelMessagesPassThru) {
   d.command(0x89);
   for (const Bytes& chunk : GetParam().chunks) d.in(chunk);
   EXPECT_EQ(d.seen->bytes(), GetParam().sent);
-  EXPECT_EQ(d.mpu->in(STATUS), 0x80) << "input never shows at the data port";
+  EXPECT_EQ(d.waiting(), joined(GetParam().sent));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,13 +167,46 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"two_byte_messages", {{0xC1, 5, 6, 0xD1, 7}}, {"c1 05", "c1 06", "d1 07"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Mpu401, ThruOffPassesNothing) {
+TEST(Mpu401, ThruOffPassesNothingButTheProgramStillReadsWhatCameIn) {
   Device d;
   d.in({0x90, 60, 100});  // thru is off until switched on
   d.command(0x89);
   d.command(0x88);
-  d.in({0x90, 60, 100});
+  d.in({0x90, 61, 100});
   EXPECT_EQ(d.seen->bytes(), Texts{});
+  EXPECT_EQ(d.waiting(), "90 3c 64 90 3d 64");
+}
+
+TEST(Mpu401, TheAnswerToACommandIsReadBeforeWaitingInputAndInputDoesNotBlockWrites) {
+  Device d;
+  d.in({0x90, 60, 100});
+  EXPECT_EQ(d.mpu->in(STATUS), 0x00);  // a byte waits; the interface can take one
+  d.mpu->out(STATUS, 0xD0);
+  d.in({0x90, 62, 100});
+  EXPECT_EQ(d.mpu->in(STATUS), 0x40);  // the acknowledge blocks, as before
+  EXPECT_EQ(d.mpu->in(DATA), 0xFE);
+  for (uint8_t b : {0x90, 53, 127}) d.mpu->out(DATA, b);
+  EXPECT_EQ(d.seen->bytes(), (Texts{"90 35 7f"}));
+  EXPECT_EQ(d.waiting(), "90 3c 64 90 3e 64");
+}
+
+TEST(Mpu401, AFullInputQueueDropsTheNewerMessagesWholeAndResetEmptiesIt) {
+  Device d;
+  Bytes flood;
+  for (int i = 0; i < 40; ++i) {
+    for (uint8_t b : {uint8_t(0x90), uint8_t(20 + i), uint8_t(100)}) flood.push_back(b);
+  }
+  d.in(flood);
+  std::string first32;
+  for (int i = 0; i < 32; ++i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%s90 %02x 64", i ? " " : "", 20 + i);
+    first32 += text;
+  }
+  EXPECT_EQ(d.waiting(), first32);
+  d.in({0x90, 60, 100, 0x80, 60, 0});
+  d.command(0xFF);
+  EXPECT_EQ(d.waiting(), "");
 }
 
 TEST(Mpu401, NotesThatCameThruAreSwitchedOffWithThru) {
@@ -235,7 +287,18 @@ TEST(Mpu401, ARandomInputStormPassesOnlyWholeChannelMessages) {
     ASSERT_EQ(m.size, kind == 0xC0 || kind == 0xD0 ? 2 : 3) << Captured::text(m);
     for (int i = 1; i < m.size; ++i) ASSERT_LT(m.bytes[i], 0x80) << Captured::text(m);
   }
-  EXPECT_EQ(d.mpu->in(STATUS), 0x80);
+  // What waits at the data port is whole messages, each with its status.
+  const std::string waiting = d.waiting();
+  ASSERT_FALSE(waiting.empty());
+  for (std::size_t at = 0; at < waiting.size();) {
+    const unsigned status = unsigned(std::stoul(waiting.substr(at, 2), nullptr, 16));
+    ASSERT_TRUE(status >= 0x80 && status < 0xF0) << waiting.substr(at);
+    const std::size_t size = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
+    for (std::size_t i = 1; i < size; ++i) {
+      ASSERT_LT(std::stoul(waiting.substr(at + 3 * i, 2), nullptr, 16), 0x80u) << waiting.substr(at);
+    }
+    at += 3 * size;
+  }
 }
 
 // MIDI IN arrives on its own thread while the program sends: every message
