@@ -100,7 +100,21 @@ enum class Act {
   MESSAGE,      // a key in a message box (its rows 7 and 9 are kept)
   KEY,          // a given key, wherever the program is
   TERMINATE,    // SIGTERM from outside, wherever the program is (the screen is kept)
+  // Notes played at MIDI IN (channel 4, let go by a running-status note-on
+  // of velocity 0):
+  MIDI_RIGHT,        // the right note
+  MIDI_WRONG,        // the note of the neighbour key
+  MIDI_HIGH,         // the right note three octaves up, off the keyboard
+  MIDI_CHORD,        // the chord's notes from the one asked to the top, together
+  MIDI_CHORD_WRONG,  // the same with the second of them a neighbour
+  MIDI_BYTES,        // given bytes at MIDI IN, wherever the program is
 };
+
+// A note-on and its note-off as the MIDI acts play them.
+inline std::vector<uint8_t> played(int key) {
+  const uint8_t note = static_cast<uint8_t>(key + KEY_NOTE_OFFSET);
+  return {0x93, note, 90, note, 0};
+}
 
 // Which exercise is being answered: where the asked note comes from.
 enum class Kind { MELODIC, HARMONIC, CHORD, RANDOM };
@@ -134,6 +148,11 @@ class User {
   }
   User& then_key(KeyCode key) {
     acts_.push_back({Act::KEY, key});
+    return *this;
+  }
+  User& then_midi(std::vector<uint8_t> bytes) {
+    acts_.push_back({Act::MIDI_BYTES, 0});
+    midi_bytes_.push_back(std::move(bytes));
     return *this;
   }
   // Hook run at every note-entry turn before the answer, with the turn.
@@ -264,6 +283,10 @@ class User {
         t.screen = seen.all();
         s.sigterm();
         break;
+      case Act::MIDI_BYTES:
+        s.midi_in(midi_bytes_.front());
+        midi_bytes_.pop_front();
+        break;
       case Act::MESSAGE:
         EXPECT_TRUE(seen.shows("Press any key to continue...")) << "no message box at this turn:\n" << seen.all();
         t.retry_text = trim(seen.text(7, 20, 40)) + "|" + trim(seen.text(9, 20, 40));
@@ -297,6 +320,20 @@ class User {
           case Act::HELP_CLICK: s.click(21, 38); break;
           case Act::ESC: s.key(KEY_ESC); break;
           case Act::ESC_CLICK: s.click(21, 55); break;
+          case Act::MIDI_RIGHT: s.midi_in(played(t.correct)); break;
+          case Act::MIDI_WRONG: s.midi_in(played(neighbour(t.correct))); break;
+          case Act::MIDI_HIGH: s.midi_in(played(t.correct + 36)); break;
+          case Act::MIDI_CHORD:
+          case Act::MIDI_CHORD_WRONG: {
+            std::vector<uint8_t> together;
+            const auto from = std::find(t.question.begin(), t.question.end(), t.correct);
+            for (auto k = from; k != t.question.end(); ++k) {
+              const bool wrong = act == Act::MIDI_CHORD_WRONG && k == from + 1;
+              for (uint8_t b : played(wrong ? neighbour(*k) : *k)) together.push_back(b);
+            }
+            s.midi_in(together);
+            break;
+          }
           default: break;
         }
       }
@@ -309,6 +346,7 @@ class User {
   Kind kind_;
   int size_;
   std::deque<std::pair<Act, KeyCode>> acts_;
+  std::deque<std::vector<uint8_t>> midi_bytes_;  // for the MIDI_BYTES acts, in order
   std::vector<Turn> turns_;
 };
 

@@ -9,6 +9,7 @@
 #include "support/capture.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
+#include "platform/mpu401/mpu401.h"
 #include "platform/pc.h"
 #include "base/settings.h"
 
@@ -303,6 +304,113 @@ TEST(Driver, ReadAndInputStatus) {
   EXPECT_EQ(byte, 0xFE);
   EXPECT_EQ(after, -1);
 }
+
+// ---- MIDI IN
+
+// Bytes arriving at the interface's MIDI IN now.
+void arrive(const std::vector<uint8_t>& bytes) {
+  auto* device = dynamic_cast<pc::Mpu401*>(pc::port_device());
+  ASSERT_NE(device, nullptr);
+  device->midi_in(bytes.data(), bytes.size());
+}
+
+// Every note midi_in_note gives until it has none.
+std::vector<int> notes_in() {
+  std::vector<int> notes;
+  for (int16_t n = midi_in_note(); n >= 0; n = midi_in_note()) notes.push_back(n);
+  return notes;
+}
+
+struct InCase {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  std::vector<int> notes;
+};
+
+class NotesIn : public testing::TestWithParam<InCase> {};
+
+TEST_P(NotesIn, OnlyNoteOnsWithAVelocityAreNotes) {
+  Session m;
+  std::vector<int> notes;
+  run(m, [&] {
+    mpu_command(MPU_CMD_RESET);
+    arrive(GetParam().bytes);
+    notes = notes_in();
+  });
+  EXPECT_EQ(notes, GetParam().notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, NotesIn,
+    testing::Values(InCase{"note_on", {0x90, 60, 100}, {60}},
+                    InCase{"any_channel", {0x9F, 61, 1}, {61}},
+                    InCase{"velocity_0_and_note_off", {0x90, 60, 0, 0x80, 60, 64}, {}},
+                    InCase{"running_status", {0x92, 60, 100, 62, 100, 60, 0, 64, 90}, {60, 62, 64}},
+                    InCase{"stray_data", {60, 100, 0x45}, {}},
+                    InCase{"system_messages",
+                           {0xF0, 0x7E, 0x90, 60, 0xF7, 0xF2, 1, 2, 0xF8, 0xFE, 0x90, 0xF8, 67, 0xFE, 80},
+                           {67}},
+                    InCase{"other_messages", {0xB0, 64, 127, 0xC0, 5, 0xE0, 0, 64, 0xA0, 60, 10}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Driver, AFloodIsReadInBoundedStepsAndFlushLeavesNothing) {
+  Session m;
+  std::vector<int> flooded, after_flush, later;
+  int16_t past_the_offs = 0, then = -1;
+  run(m, [&] {
+    mpu_command(MPU_CMD_RESET);
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 100; ++i) bytes.insert(bytes.end(), {0x90, uint8_t(i), 100});
+    arrive(bytes);
+    flooded = notes_in();  // what the interface could hold, oldest first
+    // A call reads MIDI_IN_READS bytes at most: a note behind that many
+    // bytes of note-offs needs a second call.
+    bytes.clear();
+    for (int i = 0; i < MIDI_IN_READS / 3; ++i) bytes.insert(bytes.end(), {0x80, 60, 0});
+    bytes.insert(bytes.end(), {0x90, 70, 100});
+    arrive(bytes);
+    past_the_offs = midi_in_note();
+    then = midi_in_note();
+    arrive({0x90, 71, 100, 72, 100, 0x90});  // the last a status with nothing after it
+    midi_in_flush();
+    after_flush = notes_in();
+    arrive({73, 100, 0x90, 74, 100});  // the keyboard's running status goes on
+    later = notes_in();
+  });
+  std::vector<int> first(32);
+  for (int i = 0; i < 32; ++i) first[size_t(i)] = i;
+  EXPECT_EQ(flooded, first);
+  EXPECT_EQ(past_the_offs, -1);
+  EXPECT_EQ(then, 70);
+  EXPECT_EQ(after_flush, std::vector<int>{});
+  EXPECT_EQ(later, (std::vector<int>{73, 74}));
+}
+
+// Commands and messages go out while notes wait to be read: every
+// acknowledge is taken for one, and no note is lost or taken for one, also
+// when a slow interface makes the driver read bytes out of its way.
+class InputWhileSending : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(InputWhileSending, AcknowledgesAndNotesStayApart) {
+  Session m(Options{.mpu_faults = {.busy_polls = GetParam()}});
+  std::vector<int16_t> results;
+  std::vector<int> notes;
+  run(m, [&] {
+    results.push_back(mpu_command(MPU_CMD_RESET));
+    arrive({0x90, 60, 100, 62, 100});
+    results.push_back(mpu_command(MPU_CMD_THRU_ON));
+    results.push_back(midi_message(0x90, 53, 127));
+    arrive({0x90, 64, 100});
+    results.push_back(midi_message(0x80, 53, 127));
+    notes = notes_in();
+  });
+  EXPECT_EQ(results, (std::vector<int16_t>{0, 0, 0, 0}));
+  EXPECT_EQ(notes, (std::vector<int>{60, 62, 64}));
+  // The note that came thru is let go at the end.
+  EXPECT_EQ(messages(m), (Texts{"90 35 7f", "90 40 64", "80 35 7f", "80 40 7f"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, InputWhileSending, testing::Values(0u, 3u, 100u));
 
 }  // namespace
 
