@@ -10,5 +10,6 @@ const MessageEntry app_messages[] = {
     {MSG_NO_CHORD, "At least one type of chord\nmust be tagged!"},
     {MSG_BAD_CHANNEL, "MIDI Channel must be from 1 to 16"},
     {MSG_BAD_PROGRAM, "MIDI Program must be from 0 to 128"},
+    {MSG_RESULTS_WRITE, "Error writing RESULTS file"},
     {0, nullptr},
 };

@@ -1,0 +1,186 @@
+// Host files and facts outside the virtual PC.
+#include "platform/host.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/machine.h"
+
+namespace pc {
+
+namespace {
+
+// Makes every missing folder above the file named by path.
+bool make_parents(const std::string& path, std::string& error) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    const std::string folder = path.substr(0, slash);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+      error = folder + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+AppendFile::~AppendFile() { close(); }
+
+bool AppendFile::open(const std::string& path, std::string& error) {
+  close();
+  if (!make_parents(path, error)) return false;
+  // O_NONBLOCK: a FIFO put where the file should be must not hold the program.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK |
+                                          O_NOCTTY, 0600);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = path + ": not a regular file";
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool AppendFile::append(const char* data, size_t length) {
+  if (fd_ < 0) return false;
+  // A torn piece that could not be taken back is ended first, in the same
+  // write, so that it spoils no more than its own line.
+  std::string text = torn_ ? "\n" : "";
+  text.append(data, length);
+  ssize_t done;
+  do {
+    done = ::write(fd_, text.data(), text.size());
+  } while (done < 0 && errno == EINTR);
+  if (done == static_cast<ssize_t>(text.size())) {
+    torn_ = false;
+    return true;
+  }
+  if (done > 0) {
+    // Take the torn piece back off the end, unless another writer has
+    // appended behind it since.
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    struct stat st {};
+    const bool cut = end >= done && ::fstat(fd_, &st) == 0 && st.st_size == end &&
+                     ::ftruncate(fd_, end - done) == 0;
+    torn_ = torn_ || !cut;
+  }
+  return false;
+}
+
+void AppendFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+LineReader::~LineReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool LineReader::open(const std::string& path, bool& missing, std::string& error) {
+  missing = false;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) {
+    missing = errno == ENOENT;
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = path + ": not a regular file";
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  buffer_.resize(BUFFER_BYTES);
+  return true;
+}
+
+// Moves what is left to the front and reads more behind it; false when
+// nothing more came.
+bool LineReader::fill() {
+  if (eof_ || fd_ < 0) return false;
+  if (start_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+  }
+  if (end_ == buffer_.size()) return false;
+  ssize_t got;
+  do {
+    got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) {
+    eof_ = true;
+    failed_ = got < 0;
+    return false;
+  }
+  end_ += static_cast<size_t>(got);
+  return true;
+}
+
+LineReader::Line LineReader::next(std::string_view& line) {
+  bool skipping = false;  // inside a line longer than the buffer
+  for (;;) {
+    const char* from = buffer_.data() + start_;
+    const void* newline = std::memchr(from, '\n', end_ - start_);
+    if (newline != nullptr) {
+      const size_t length = static_cast<size_t>(static_cast<const char*>(newline) - from);
+      line = std::string_view(from, length);
+      start_ += length + 1;
+      return skipping ? Line::TOO_LONG : Line::OK;
+    }
+    if (!fill()) {
+      if (end_ - start_ == buffer_.size()) {
+        // The buffer holds part of one line only: drop it and go on to its end.
+        skipping = true;
+        start_ = end_ = 0;
+        continue;
+      }
+      if (end_ == start_) {
+        if (!skipping) return Line::END;
+        return Line::TOO_LONG;
+      }
+      line = std::string_view(buffer_.data() + start_, end_ - start_);
+      start_ = end_;
+      return skipping ? Line::TOO_LONG : Line::OK;
+    }
+  }
+}
+
+std::string host_environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+std::string host_home() {
+  std::string home = host_environment("HOME");
+  if (!home.empty()) return home;
+  const passwd* entry = ::getpwuid(::getuid());
+  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
+
+int host_process_id() { return static_cast<int>(::getpid()); }
+
+int host_utc_offset_seconds() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&t, &local);
+  return static_cast<int>(local.tm_gmtoff);
+}
+
+uint64_t clock_ms() { return now_us() / 1000; }
+
+}  // namespace pc
