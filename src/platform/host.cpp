@@ -132,6 +132,7 @@ bool LineReader::fill() {
 }
 
 LineReader::Line LineReader::next(std::string_view& line) {
+  if (fd_ < 0) return Line::END;
   bool skipping = false;  // inside a line longer than the buffer
   for (;;) {
     const char* from = buffer_.data() + start_;

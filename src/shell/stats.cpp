@@ -288,7 +288,7 @@ int stats_command(const std::vector<std::string>& args, const std::string& path,
   }
   StatsTally tally(options.filter, today);
   ResultRecord record;
-  while (reader.next(record)) tally.add(record);
+  while (opened == ResultsReader::Opened::OK && reader.next(record)) tally.add(record);
   if (reader.failed()) {
     err += "uda stats: " + path + ": read error\n";
     return 1;
@@ -316,7 +316,8 @@ int stats_command(const std::vector<std::string>& args, const std::string& path,
   return 0;
 }
 
-int stats_main(const std::vector<std::string>& args) {
+int stats_main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string out, err;
   const int code = stats_command(args, results_file_path(), host_today(), out, err);
   std::fputs(out.c_str(), stdout);

@@ -17,6 +17,6 @@ extern const char STATS_USAGE[];
 // be read, 2 for a bad argument.
 int stats_command(const std::vector<std::string>& args, const std::string& path,
                   const std::string& today, std::string& out, std::string& err);
-// The subcommand as the program runs it: the results file of the
-// environment, today's host date, standard output and error.
-int stats_main(const std::vector<std::string>& args);
+// The subcommand as the program runs it (argv[0] is "stats"): the results
+// file of the environment, today's host date, standard output and error.
+int stats_main(int argc, char** argv);

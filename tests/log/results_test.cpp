@@ -296,6 +296,8 @@ TEST(ResultsReader, SkipsBadLinesAndCountsThem) {
   ResultsReader missing, directory;
   std::string error;
   EXPECT_EQ(missing.open(dir + "/none", error), ResultsReader::Opened::MISSING);
+  ResultRecord none;
+  EXPECT_FALSE(missing.next(none));  // nothing to read, at once
   EXPECT_EQ(directory.open(dir, error), ResultsReader::Opened::FAILED);
   std::filesystem::remove_all(dir);
 }
