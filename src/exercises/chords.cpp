@@ -12,7 +12,7 @@
 namespace {
 
 // A chord type: the settings field holding its tag, the bit of that field,
-// and its steps.
+// and its steps, kind and inversion.
 struct ChordType {
   SettingsField field;
   int bit;
@@ -20,35 +20,35 @@ struct ChordType {
 };
 
 constexpr ChordType TRIADS[8] = {
-    {SettingsField::major_root, 0, {{4, 3, 0}}},
-    {SettingsField::major_first_inversion, 0, {{3, 5, 0}}},
-    {SettingsField::major_second_inversion, 0, {{5, 4, 0}}},
-    {SettingsField::minor_root, 0, {{3, 4, 0}}},
-    {SettingsField::minor_first_inversion, 0, {{4, 5, 0}}},
-    {SettingsField::minor_second_inversion, 0, {{5, 3, 0}}},
-    {SettingsField::diminished_triad, 0, {{3, 3, 0}}},
-    {SettingsField::augmented_triad, 0, {{4, 4, 0}}},
+    {SettingsField::major_root, 0, {{4, 3, 0}, "major", 0}},
+    {SettingsField::major_first_inversion, 0, {{3, 5, 0}, "major", 1}},
+    {SettingsField::major_second_inversion, 0, {{5, 4, 0}, "major", 2}},
+    {SettingsField::minor_root, 0, {{3, 4, 0}, "minor", 0}},
+    {SettingsField::minor_first_inversion, 0, {{4, 5, 0}, "minor", 1}},
+    {SettingsField::minor_second_inversion, 0, {{5, 3, 0}, "minor", 2}},
+    {SettingsField::diminished_triad, 0, {{3, 3, 0}, "diminished", 0}},
+    {SettingsField::augmented_triad, 0, {{4, 4, 0}, "augmented", 0}},
 };
 
 // Root position, 1st, 2nd and 3rd inversion are bits 0-3 of each family.
 constexpr ChordType SEVENTHS[17] = {
-    {SettingsField::dominant_seventh, 0, {{4, 3, 3}}},
-    {SettingsField::dominant_seventh, 1, {{3, 3, 2}}},
-    {SettingsField::dominant_seventh, 2, {{3, 2, 4}}},
-    {SettingsField::dominant_seventh, 3, {{2, 4, 3}}},
-    {SettingsField::major_seventh, 0, {{4, 3, 4}}},
-    {SettingsField::major_seventh, 1, {{3, 4, 1}}},
-    {SettingsField::major_seventh, 2, {{4, 1, 4}}},
-    {SettingsField::major_seventh, 3, {{1, 4, 3}}},
-    {SettingsField::minor_seventh, 0, {{3, 4, 3}}},
-    {SettingsField::minor_seventh, 1, {{4, 3, 2}}},
-    {SettingsField::minor_seventh, 2, {{3, 2, 3}}},
-    {SettingsField::minor_seventh, 3, {{2, 3, 4}}},
-    {SettingsField::half_diminished_seventh, 0, {{3, 3, 4}}},
-    {SettingsField::half_diminished_seventh, 1, {{3, 4, 2}}},
-    {SettingsField::half_diminished_seventh, 2, {{4, 2, 3}}},
-    {SettingsField::half_diminished_seventh, 3, {{2, 3, 3}}},
-    {SettingsField::diminished_seventh, 0, {{3, 3, 3}}},
+    {SettingsField::dominant_seventh, 0, {{4, 3, 3}, "dominant seventh", 0}},
+    {SettingsField::dominant_seventh, 1, {{3, 3, 2}, "dominant seventh", 1}},
+    {SettingsField::dominant_seventh, 2, {{3, 2, 4}, "dominant seventh", 2}},
+    {SettingsField::dominant_seventh, 3, {{2, 4, 3}, "dominant seventh", 3}},
+    {SettingsField::major_seventh, 0, {{4, 3, 4}, "major seventh", 0}},
+    {SettingsField::major_seventh, 1, {{3, 4, 1}, "major seventh", 1}},
+    {SettingsField::major_seventh, 2, {{4, 1, 4}, "major seventh", 2}},
+    {SettingsField::major_seventh, 3, {{1, 4, 3}, "major seventh", 3}},
+    {SettingsField::minor_seventh, 0, {{3, 4, 3}, "minor seventh", 0}},
+    {SettingsField::minor_seventh, 1, {{4, 3, 2}, "minor seventh", 1}},
+    {SettingsField::minor_seventh, 2, {{3, 2, 3}, "minor seventh", 2}},
+    {SettingsField::minor_seventh, 3, {{2, 3, 4}, "minor seventh", 3}},
+    {SettingsField::half_diminished_seventh, 0, {{3, 3, 4}, "half-diminished seventh", 0}},
+    {SettingsField::half_diminished_seventh, 1, {{3, 4, 2}, "half-diminished seventh", 1}},
+    {SettingsField::half_diminished_seventh, 2, {{4, 2, 3}, "half-diminished seventh", 2}},
+    {SettingsField::half_diminished_seventh, 3, {{2, 3, 3}, "half-diminished seventh", 3}},
+    {SettingsField::diminished_seventh, 0, {{3, 3, 3}, "diminished seventh", 0}},
 };
 
 // Fills the chord step table with the tagged types in table order.
@@ -108,14 +108,14 @@ void run_chords(const ChordExercise& ex) {
     return;
   }
   ExerciseStats& stats = *ex.stats;
-  Question q = no_question(n, ex.reference, 0);
+  Question q = no_question(ex.kind, n, ex.reference, 0);
   exercise_start(stats, ex.title);
 
   Answer answer = Answer::NONE;
   for (;;) {
     if (question_done(q)) {
       for (int i = 0; i < n; ++i) unmark_key(q.notes[i]);
-      build_chord(n, ex.type_count, q.notes[0], q.notes[1], q.notes[2], q.notes[3]);
+      q.chord = &build_chord(n, ex.type_count, q.notes[0], q.notes[1], q.notes[2], q.notes[3]);
       begin_question(q);
     }
     if (answer == Answer::REPEAT || q.current == q.start) {

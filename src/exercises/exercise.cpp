@@ -135,13 +135,14 @@ void choose_interval_pair(int& first, int& second, int width) {
   if (size >= 1 && size <= MAX_INTERVAL) ++interval_counts[size];
 }
 
-void build_chord(int notes_per_chord, int type_count, int& lowest, int& second, int& third,
-                 int& fourth) {
+const ChordSteps& build_chord(int notes_per_chord, int type_count, int& lowest, int& second,
+                              int& third, int& fourth) {
   lowest = pick_key(1, 13);
   const ChordSteps& steps = chord_step_table[random_next() % type_count];
   second = lowest + steps.step[0];
   third = second + steps.step[1];
   if (notes_per_chord == 4) fourth = third + steps.step[2];
+  return steps;
 }
 
 void clock_tick() {

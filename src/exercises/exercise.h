@@ -55,8 +55,11 @@ void choose_interval_pair(int& first, int& second, int width);
 
 // Semitone steps of one chord type: lowest to second note, second to third,
 // third to fourth.
+// The kind and inversion name the type in the results file.
 struct ChordSteps {
   int8_t step[3];
+  const char* kind;  // "major" .. "diminished seventh"
+  int8_t inversion;  // 0 root position .. 3
 };
 constexpr int CHORD_TABLE_SIZE = 17;
 // The chord types of the running chord exercise (filled at its start).
@@ -66,9 +69,9 @@ extern ChordSteps chord_step_table[CHORD_TABLE_SIZE];
 int build_three_note_table();
 int build_four_note_table();
 // A chord of notes_per_chord (3 or 4) keys, lowest first, of a type drawn
-// from the first type_count (at least 1) entries of the table.
-void build_chord(int notes_per_chord, int type_count, int& lowest, int& second, int& third,
-                 int& fourth);
+// from the first type_count (at least 1) entries of the table; returns the type.
+const ChordSteps& build_chord(int notes_per_chord, int type_count, int& lowest, int& second,
+                              int& third, int& fourth);
 
 // The timer-tick routine: advances the clock and shows it every 18 ticks.
 void clock_tick();

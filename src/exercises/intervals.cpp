@@ -100,7 +100,7 @@ void run_melodic_intervals() {
   ExerciseStats& stats = melodic_stats;
   exercise_start(stats, "Melodic Intervals");
 
-  Question q = no_question(2, reference, duration);
+  Question q = no_question(ExerciseKind::MELODIC, 2, reference, duration);
   Answer answer = Answer::NONE;
   for (;;) {
     if (question_done(q)) next_pair(q, width);
@@ -132,7 +132,7 @@ void run_harmonic_intervals() {
   ExerciseStats& stats = harmonic_stats;
   exercise_start(stats, "Harmonic Intervals");
 
-  Question q = no_question(2, reference, 0);
+  Question q = no_question(ExerciseKind::HARMONIC, 2, reference, 0);
   Answer answer = Answer::NONE;
   for (;;) {
     if (question_done(q)) next_pair(q, width);

@@ -53,6 +53,7 @@ bool inside(const KeyRect& r, int row, int column) {
 // The state of one ask_note.
 int cursor_key = 0;
 int entry_start_key = 0;
+int last_chosen = 0;  // the key of the last RIGHT or WRONG
 
 // Moves the cursor one key by delta, never erasing the start key's sign.
 void move_cursor(int delta) {
@@ -225,5 +226,8 @@ Answer ask_note(int correct_key, int start_key, int prompt_index, bool keep_play
 
   if (request != Answer::NONE) return request;
   screen_clear_area(text_attr, ENTRY_TOP, ENTRY_LEFT, ENTRY_BOTTOM, ENTRY_RIGHT);
+  last_chosen = chosen;
   return chosen == correct_key ? Answer::RIGHT : Answer::WRONG;
 }
+
+int last_chosen_key() { return last_chosen; }

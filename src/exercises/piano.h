@@ -52,3 +52,5 @@ int key_at_mouse();        // the key under the last press while the button is d
 // ENTER would. Notes played before the call are dropped unless keep_played
 // (notes played together, answering a chord's notes one by one).
 Answer ask_note(int correct_key, int start_key, int prompt_index, bool keep_played = false);
+// The key the last ask_note returned RIGHT or WRONG for.
+int last_chosen_key();

@@ -3,6 +3,8 @@
 #include "exercises/question.h"
 
 #include "base/help.h"
+#include "exercises/question_record.h"
+#include "platform/host.h"
 #include "tui/dos.h"
 
 namespace {
@@ -39,8 +41,9 @@ Answer give_up(const AnswerPolicy& policy, Question& q, ExerciseStats& stats) {
 
 }  // namespace
 
-Question no_question(int count, bool reference, uint16_t note_duration) {
+Question no_question(ExerciseKind exercise, int count, bool reference, uint16_t note_duration) {
   Question q{};
+  q.exercise = exercise;
   q.count = count;
   q.start = reference ? 1 : 0;
   q.current = count;
@@ -52,14 +55,19 @@ void begin_question(Question& q) {
   q.current = q.start;
   q.given_up = false;
   q.right_before = false;
+  record_begin(q);
 }
 
 Answer answer_note(const AnswerPolicy& policy, Question& q, ExerciseStats& stats,
                    int prompt_index) {
   const int key = q.notes[q.current];
   const bool keep_played = policy.played_together && q.right_before;
+  const uint64_t asked_at = pc::clock_ms();
   Answer answer = ask_note(key, q.current > 0 ? q.notes[q.current - 1] : 0, prompt_index, keep_played);
   q.right_before = answer == Answer::RIGHT;
+  if (answer == Answer::RIGHT || answer == Answer::WRONG) {
+    record_answer(last_chosen_key(), answer == Answer::RIGHT, pc::clock_ms() - asked_at, q.current);
+  }
   if (policy.off_on_answer) silence(policy, q);
   switch (answer) {
     case Answer::RIGHT:
@@ -74,6 +82,7 @@ Answer answer_note(const AnswerPolicy& policy, Question& q, ExerciseStats& stats
       if (policy.off_for_retry_dialog) silence(policy, q);
       if (ask_retry(policy.plain_retry_text ? WRONG_NOTE : WRONG_NOTE_BY_INDEX[q.current])) {
         ++stats.retries;
+        record_retry();
         if (policy.off_after_retry) silence(policy, q);
         answer = Answer::REPEAT;
       } else {
@@ -82,14 +91,17 @@ Answer answer_note(const AnswerPolicy& policy, Question& q, ExerciseStats& stats
       break;
     case Answer::HELP:
       if (policy.off_for_help) silence(policy, q);
+      record_help();
       show_help(policy.help_page);
       answer = Answer::REPEAT;
       break;
     case Answer::REPEAT:
       if (policy.repeat_is_retry) ++stats.retries;
+      record_repeat();
       break;
     case Answer::ESCAPE:
       if (policy.off_on_escape) silence(policy, q);
+      record_end(QuestionResult::LEFT);
       break;
     case Answer::NONE: break;
   }
@@ -101,6 +113,7 @@ void end_question(const AnswerPolicy& policy, const Question& q, ExerciseStats& 
     ++stats.tries;
     if (!q.given_up) ++stats.right;
   }
+  record_end(q.given_up ? QuestionResult::GAVE_UP : QuestionResult::RIGHT);
   show_score_line(stats);
   delay_hundredths(QUESTION_PAUSE);
 }

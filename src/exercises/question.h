@@ -20,11 +20,15 @@ struct Question {
   bool given_up;                  // NO was answered for some note of this question
   bool right_before;              // the note before current was answered right just now
   uint16_t note_duration;         // hundredths each note sounds when the question is played
+  // What the question asks, for the results file:
+  ExerciseKind exercise;
+  const ChordSteps* chord;  // the chord type drawn (the chord exercises)
+  bool chromatic;           // random notes drawn from the chromatic scale
 };
 
 // A question with its notes not chosen yet: the next turn of the question
 // cycle chooses them.
-Question no_question(int count, bool reference, uint16_t note_duration);
+Question no_question(ExerciseKind exercise, int count, bool reference, uint16_t note_duration);
 // True when every note of the question is dealt with (or none chosen yet).
 inline bool question_done(const Question& q) { return q.current == q.count; }
 
@@ -65,15 +69,17 @@ struct AnswerPolicy {
   void (*show_given_up)(const Question& q);
 };
 
-// The question's notes are set and none is dealt with yet.
+// The question's notes are set and none is dealt with yet; its results
+// record begins.
 void begin_question(Question& q);
 // Asks note q.current and applies the answer rules of the policy to stats
 // and q (q.current moves on after RIGHT and after NO). Returns the answer as
 // the question cycle goes on with it: REPEAT when the question is to be
-// played again (REPEAT, HELP, YES, and NO with replay_after_give_up).
+// played again (REPEAT, HELP, YES, and NO with replay_after_give_up). Each
+// answer goes into the question's results record; ESCAPE writes it as left.
 Answer answer_note(const AnswerPolicy& policy, Question& q, ExerciseStats& stats, int prompt_index);
-// The end of a question: its try when it counts one, the score line and the
-// pause after it.
+// The end of a question: its try when it counts one, its results record
+// written (right, or given up), the score line and the pause after it.
 void end_question(const AnswerPolicy& policy, const Question& q, ExerciseStats& stats);
 
 // Every note of the question on, or off, one message each in their order.

@@ -86,7 +86,8 @@ void run_random_notes() {
   ExerciseStats& stats = random_stats;
   exercise_start(stats, "Random Notes");
 
-  Question g = no_question(group_index + 4, reference, duration);
+  Question g = no_question(ExerciseKind::RANDOM, group_index + 4, reference, duration);
+  g.chromatic = range.chromatic;
   Answer answer = Answer::NONE;
   for (;;) {
     if (question_done(g)) {

@@ -2,11 +2,12 @@
 #include "log/results.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "base/app_messages.h"
 #include "platform/host.h"
+#include "platform/load_state.h"
 #include "tui/dialogs.h"
-#include "tui/dos.h"
 
 namespace {
 
@@ -23,15 +24,15 @@ void tell_failure() {
 }  // namespace
 
 std::string local_time_stamp() {
-  const DosDate date = *dos_get_date();
-  dos_get_time();
-  const DosTime* time = dos_time();
+  const std::time_t local = static_cast<std::time_t>(pc::local_seconds());
+  std::tm t{};
+  ::gmtime_r(&local, &t);  // already local: broken down without a zone
   const int offset = pc::host_utc_offset_seconds();
   const int minutes = (offset < 0 ? -offset : offset) / 60;
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", date.year,
-                date.month, date.day, time->hours, time->minutes, time->seconds,
-                offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.tm_year + 1900,
+                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, offset < 0 ? '-' : '+',
+                minutes / 60, minutes % 60);
   return text;
 }
 
@@ -63,3 +64,4 @@ void results_state_reset() {
   session.clear();
   failure_told = false;
 }
+const pc::LoadStateReset load_state_reset(results_state_reset);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/internal/machine.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -183,5 +184,11 @@ int host_utc_offset_seconds() {
 }
 
 uint64_t clock_ms() { return now_us() / 1000; }
+
+int64_t local_seconds() {
+  const detail::Machine& m = detail::M();
+  const int64_t local_us = m.start_local_us + static_cast<int64_t>(m.be->now_us());
+  return (local_us >= 0 ? local_us : local_us - 999999) / 1000000;
+}
 
 }  // namespace pc

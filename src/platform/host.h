@@ -79,5 +79,8 @@ int host_process_id();
 int host_utc_offset_seconds();
 // The machine clock in milliseconds (monotonic; virtual on the headless machine).
 uint64_t clock_ms();
+// The local time of day on the machine's clock, as seconds since 1970 plus
+// the offset of local time (read without polling, so no time passes).
+int64_t local_seconds();
 
 }  // namespace pc

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exercises/exercise.h"
+#include "shell/stats.h"
 #include "platform/mpu401/library_versions.h"
 
 namespace {
@@ -20,9 +21,16 @@ namespace {
 const char USAGE[] =
     "usage: uda [OPTION]...\n"
     "       uda --help | --version\n"
+    "       uda stats [--since 7d|30d|YYYY-MM-DD|all] [--exercise NAME]\n"
+    "                 [--format table|csv|json]\n"
     "\n"
     "Ear training in a text screen: intervals, chords and melodies to find on a\n"
     "two-octave piano. Without options the full-screen program starts.\n"
+    "\n"
+    "Subcommands:\n"
+    "  stats               what the results file says you miss: per item asked,\n"
+    "                      right first time, retries, answer time; confusions;\n"
+    "                      the last 14 days ('uda stats --help')\n"
     "\n"
     "Options (each one beats the variable named after it):\n"
     "  --midi SPEC         where MIDI goes: synth, port[:NAME], smf:FILE, wav:FILE\n"
@@ -51,7 +59,7 @@ struct Subcommand {
   const char* name;
   int (*main)(int argc, char** argv);
 };
-constexpr std::array<Subcommand, 0> SUBCOMMANDS{};
+constexpr std::array<Subcommand, 1> SUBCOMMANDS{{{"stats", stats_main}}};
 
 int usage_error(const std::string& what) {
   std::fprintf(stderr, "uda: %s (try 'uda --help')\n", what.c_str());

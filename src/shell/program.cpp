@@ -5,6 +5,7 @@
 #include "exercises/options.h"
 #include "exercises/score.h"
 #include "log/log.h"
+#include "log/results.h"
 #include "midi/mpu.h"
 #include "base/app_messages.h"
 #include "base/colour_scheme.h"
@@ -91,6 +92,7 @@ void program_start(const char* program_path) {
   critical_error_install();
   break_install();
   log_open();
+  results_start();
   mouse_start(1);
 }
 

@@ -18,31 +18,6 @@ int exercise_index(const std::string& name) {
 
 namespace {
 
-// Days since 1970-01-01 of a civil date, and back (H. Hinnant's algorithms).
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-std::string civil_from_days(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
-  return text;
-}
-
 // The order of an item within its exercise.
 int item_order(const ResultRecord& r) {
   switch (r.kind) {
@@ -96,14 +71,26 @@ uint32_t AnswerTimes::median_ms() const {
 }
 
 std::string day_before(const std::string& day, int count) {
-  int y = 0;
-  unsigned m = 0, d = 0;
+  std::tm t{};
   char tail = 0;
-  if (day.size() != 10 || std::sscanf(day.c_str(), "%4d-%2u-%2u%c", &y, &m, &d, &tail) != 3 ||
-      m < 1 || m > 12 || d < 1 || d > 31) {
+  if (day.size() != 10 || std::sscanf(day.c_str(), "%4d-%2d-%2d%c", &t.tm_year, &t.tm_mon,
+                                      &t.tm_mday, &tail) != 3) {
     return "";
   }
-  return civil_from_days(days_from_civil(y, m, d) - count);
+  const int month = t.tm_mon;
+  const int dom = t.tm_mday;
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  // Noon UTC, so that the arithmetic never meets a zone's change.
+  t.tm_hour = 12;
+  std::time_t at = ::timegm(&t);
+  if (month < 1 || month > 12 || dom < 1 || dom != t.tm_mday) return "";  // 2026-02-31
+  at -= static_cast<std::time_t>(count) * 86400;
+  std::tm back{};
+  ::gmtime_r(&at, &back);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &back);
+  return text;
 }
 
 std::string host_today() {

@@ -130,7 +130,7 @@ struct Turn {
   std::string score, average;  // the exercise screen's figures
   std::vector<int> marked;     // keys showing the note sign
   std::vector<int> question;   // chord (lowest first) or group (in order) asked
-  std::string screen;          // the whole screen, at a TERMINATE turn
+  std::string screen;          // the whole screen, at a TERMINATE or MESSAGE turn
 };
 
 class User {
@@ -290,6 +290,7 @@ class User {
       case Act::MESSAGE:
         EXPECT_TRUE(seen.shows("Press any key to continue...")) << "no message box at this turn:\n" << seen.all();
         t.retry_text = trim(seen.text(7, 20, 40)) + "|" + trim(seen.text(9, 20, 40));
+        t.screen = seen.all();
         s.key(KEY_SPACE);
         break;
       case Act::ANY_KEY:

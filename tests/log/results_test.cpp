@@ -20,13 +20,14 @@
 #include "log/result_items.h"
 #include "log/results_reader.h"
 #include "platform/headless/headless.h"
+#include "support/shot.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
 #include "tui/screen.h"
 
 namespace {
 
-using pc::headless::Machine;
+using Machine = pc::headless::Session;
 using pc::headless::Options;
 
 TEST(ResultItems, IntervalsByTheirMusicalNames) {
@@ -159,7 +160,7 @@ struct WriterFixture : ::testing::Test {
   void TearDown() override { results_state_reset(); }
   void expect_messages(int count) {
     for (int i = 0; i < count; ++i) {
-      m.script().call([this] { messages.push_back(m.screen_text()); }).key(KEY_ENTER);
+      m.script().call([this] { messages.push_back(shot(m).all()); }).key(KEY_ENTER);
     }
   }
   // Writes each record in a run of the machine; returns what results_write said.

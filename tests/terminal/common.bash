@@ -45,13 +45,14 @@ fail() {
 }
 
 # start_uda [VAR=value ...]: runs the program at 80 x 25 in the work
-# directory; its exit code lands in $WORK/exit. The pane then idles without
-# touching the terminal, so what the program left behind can be read.
+# directory (its results file there too); its exit code lands in $WORK/exit.
+# The pane then idles without touching the terminal, so what the program left
+# behind can be read.
 # With OUTLIVE_TERMINAL=1 the pane's shell ignores the hang-up and ends once
 # it has written the code, so the program can be watched after its terminal
 # has gone.
 start_uda() {
-  local env="UDA_MIDI=smf:$WORK/session.mid $*"
+  local env="UDA_MIDI=smf:$WORK/session.mid UDA_RESULTS=$WORK/results.jsonl $*"
   local before="" after="exec sleep 100000"
   if [ "${OUTLIVE_TERMINAL:-0}" = 1 ]; then
     before="trap '' HUP;"
