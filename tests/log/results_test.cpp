@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -257,6 +260,42 @@ TEST_F(WriterFixture, AFullDiskLosesOnlyTheLineBeingWritten) {
   EXPECT_EQ(write({melodic_record()}), (std::vector<bool>{true}));
   EXPECT_EQ(lines_in(path), 2);
   EXPECT_EQ(text_of(path).substr(0, line.size()), line);
+}
+
+// Two processes appending at once: every line lands whole.
+TEST(AppendFile, TwoWritersNeverInterleaveInsideALine) {
+  const std::string path = testing::TempDir() + "/append-" + std::to_string(getpid());
+  std::remove(path.c_str());
+  constexpr int LINES = 2000;
+  const std::string lines[2] = {std::string(300, 'a') + "\n", std::string(500, 'b') + "\n"};
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) {
+      pc::AppendFile file;
+      std::string error;
+      bool ok = file.open(path, error);
+      for (int i = 0; ok && i < LINES; ++i) ok = file.append(lines[c].data(), lines[c].size());
+      _exit(ok ? 0 : 1);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::ifstream in(path);
+  std::string line;
+  int counts[2] = {0, 0};
+  while (std::getline(in, line)) {
+    line += '\n';
+    ASSERT_TRUE(line == lines[0] || line == lines[1]) << "a mixed line of " << line.size();
+    ++counts[line == lines[1] ? 1 : 0];
+  }
+  EXPECT_EQ(counts[0], LINES);
+  EXPECT_EQ(counts[1], LINES);
+  std::remove(path.c_str());
 }
 
 TEST(ResultsReader, SkipsBadLinesAndCountsThem) {

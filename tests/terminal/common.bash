@@ -180,12 +180,13 @@ about_opens_and_closes() {
   wait_for_no_text "╡About UDA╞"
 }
 
-# ESC during an exercise run ends it; the score screen comes up and waits,
-# and ESC there goes back to the main screen.
+# ESC during an exercise run ends it; the score screen comes up and waits
+# (kept in FILE when one is given), and ESC there goes back to the main screen.
 leave_run() {
   keys Escape
   wait_for_text "Press any key..."
   until_true "$TIMEOUT" program_idle || fail "the score screen does not wait for input"
+  [ -n "${1:-}" ] && screen_text >"$1"
   keys Escape
   wait_for_no_text "Press any key..."
   wait_for_main_screen

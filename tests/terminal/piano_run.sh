@@ -2,7 +2,9 @@
 # shown first key is clicked as its second note (always wrong), NO in the
 # retry dialog lets the demonstration mark the right key; the keys the
 # screen marked are then the notes of the MIDI file, each switched off
-# again, and ESC leaves the score screen and the program with 0.
+# again, and ESC leaves the score screen and the program with 0. Then
+# `uda stats --format json` over the run's results file agrees with the
+# score screen, and the results hold the questions' notes.
 source "$(dirname "$0")/common.bash" "$1"
 
 QUESTIONS=2
@@ -80,7 +82,7 @@ done
 # second note sounds.
 until_true "$TIMEOUT" first_key_up || fail "no prompt after the demonstrations"
 marked+=("$(marked_in_shot)")
-leave_run
+leave_run "$WORK/score"
 keys Escape
 wait_for_exit 0
 assert_restored
@@ -131,4 +133,37 @@ if heard != expected or last == expected[-1] or not 53 <= last <= 77:
     fail("notes %s, then %d; the screen marked keys %s (notes %s, then one more)"
          % (heard, last, keys, expected))
 PY
+
+# The score screen's melodic figures beside what uda stats makes of the
+# results file, and each question's notes in it beside the keys marked.
+UDA_RESULTS="$WORK/results.jsonl" "$WORK/uda" stats --format json >"$WORK/stats.json" ||
+  fail "uda stats ended with $?"
+/usr/bin/python3 - "$WORK/score" "$WORK/stats.json" "$WORK/results.jsonl" "${marked[@]}" <<'PY' ||
+import json, re, sys
+score = open(sys.argv[1], encoding="utf-8").read()
+stats = json.load(open(sys.argv[2]))
+records = [json.loads(line) for line in open(sys.argv[3])]
+keys = [int(k) for k in sys.argv[4:]]
+def fail(why):
+    print(why, file=sys.stderr)
+    sys.exit(1)
+shown = re.search(r"Melodic Intervals.*?Score: (\d+) of (\d+).*?Retry Average: ([0-9.]+)", score, re.S)
+if not shown:
+    fail("no melodic figures on the score screen:\n" + score)
+right, tries, average = int(shown.group(1)), int(shown.group(2)), float(shown.group(3))
+melodic = [e for e in stats["exercises"] if e["exercise"] == "melodic"]
+if len(melodic) != 1 or stats["questions"] != len(records) or stats["skipped_lines"] != 0:
+    fail("stats: %s" % stats)
+m = melodic[0]
+if (m["right"], m["right"] + m["gave_up"], m["left"]) != (right, tries, 1):
+    fail("score %d of %d with one question left; stats say %s" % (right, tries, m))
+if abs(m["retries"] / tries - average) > 0.005:
+    fail("retry average %.2f; stats say %d retries" % (average, m["retries"]))
+asked = [[r["notes"][0] - 52, r["notes"][1] - 52] for r in records]
+if [a for q in asked[:-1] for a in q] != keys[:-1] or asked[-1][0] != keys[-1]:
+    fail("results notes %s; the screen marked keys %s" % (asked, keys))
+if [r["result"] for r in records] != ["gave_up"] * (len(records) - 1) + ["left"]:
+    fail("results %s" % [r["result"] for r in records])
+PY
+  fail "uda stats does not agree with the score screen"
 echo PASS
