@@ -60,31 +60,27 @@ bool take_result(const json& object, QuestionResult& out) {
   return false;
 }
 
-bool take_notes(const json& object, std::vector<int>& out) {
-  const auto it = object.find("notes");
+// The array member name of object, each element read by element (false
+// when one does not read).
+template <typename T, typename Read>
+bool take_array(const json& object, const char* name, std::vector<T>& out, Read element) {
+  const auto it = object.find(name);
   if (it == object.end() || !it->is_array()) return false;
   out.clear();
-  for (const json& n : *it) {
-    int note = 0;
-    if (!value_of(n, note)) return false;
-    out.push_back(note);
+  for (const json& value : *it) {
+    T item{};
+    if (!element(value, item)) return false;
+    out.push_back(item);
   }
   return true;
 }
 
-bool take_answers(const json& object, std::vector<ResultAnswer>& out) {
-  const auto it = object.find("answers");
-  if (it == object.end() || !it->is_array()) return false;
-  out.clear();
-  for (const json& a : *it) {
-    ResultAnswer answer;
-    if (!a.is_object() || !take(a, "note", answer.note) || !take(a, "right", answer.right) ||
-        !take(a, "ms", answer.ms)) {
-      return false;
-    }
-    take(a, "position", answer.position);  // absent in hand-written lines: the first note
-    out.push_back(answer);
+bool take_answer(const json& a, ResultAnswer& answer) {
+  if (!a.is_object() || !take(a, "note", answer.note) || !take(a, "right", answer.right) ||
+      !take(a, "ms", answer.ms)) {
+    return false;
   }
+  take(a, "position", answer.position);  // absent in hand-written lines: the first note
   return true;
 }
 
@@ -147,8 +143,8 @@ bool parse_result_line(std::string_view line, ResultRecord& r) {
   int version = 0;
   return take(object, "v", version) && version == RESULTS_VERSION && take(object, "time", r.time) &&
          take(object, "session", r.session) && take(object, "exercise", r.exercise) &&
-         take(object, "item", r.item) && take_item(object, r) && take_notes(object, r.notes) &&
-         take_answers(object, r.answers) && take(object, "retries", r.retries) &&
+         take(object, "item", r.item) && take_item(object, r) && take_array(object, "notes", r.notes, value_of<int>) &&
+         take_array(object, "answers", r.answers, take_answer) && take(object, "retries", r.retries) &&
          take(object, "repeats", r.repeats) && take(object, "help", r.help) &&
          take_result(object, r.result) && take(object, "first_try", r.first_try) &&
          take(object, "seed", r.seed);

@@ -31,6 +31,27 @@ bool make_parents(const std::string& path, std::string& error) {
   return true;
 }
 
+// Opens path with flags, never blocking (O_NONBLOCK: a FIFO put where the
+// file should be must not hold the program), and keeps it only when it is a
+// regular file. Returns the descriptor, or -1 with error (missing set when
+// there is no such file).
+int open_regular(const std::string& path, int flags, std::string& error, bool& missing) {
+  missing = false;
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+  if (fd < 0) {
+    missing = errno == ENOENT;
+    error = path + ": " + std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = path + ": not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 AppendFile::~AppendFile() { close(); }
@@ -38,21 +59,9 @@ AppendFile::~AppendFile() { close(); }
 bool AppendFile::open(const std::string& path, std::string& error) {
   close();
   if (!make_parents(path, error)) return false;
-  // O_NONBLOCK: a FIFO put where the file should be must not hold the program.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK |
-                                          O_NOCTTY, 0600);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = path + ": not a regular file";
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  return true;
+  bool missing = false;
+  fd_ = open_regular(path, O_WRONLY | O_APPEND | O_CREAT, error, missing);
+  return fd_ >= 0;
 }
 
 bool AppendFile::append(const char* data, size_t length) {
@@ -91,20 +100,8 @@ LineReader::~LineReader() {
 }
 
 bool LineReader::open(const std::string& path, bool& missing, std::string& error) {
-  missing = false;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd_ < 0) {
-    missing = errno == ENOENT;
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = path + ": not a regular file";
-    ::close(fd_);
-    fd_ = -1;
-    return false;
-  }
+  fd_ = open_regular(path, O_RDONLY, error, missing);
+  if (fd_ < 0) return false;
   buffer_.resize(BUFFER_BYTES);
   return true;
 }
