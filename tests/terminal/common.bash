@@ -48,6 +48,7 @@ fail() {
 # directory (its results file there too); its exit code lands in $WORK/exit.
 # The pane then idles without touching the terminal, so what the program left
 # behind can be read.
+# UDA_ARGS holds the program's arguments, if any.
 # With OUTLIVE_TERMINAL=1 the pane's shell ignores the hang-up and ends once
 # it has written the code, so the program can be watched after its terminal
 # has gone.
@@ -61,7 +62,7 @@ start_uda() {
   STARTS=$((STARTS + 1))
   SOCKET="uda-test-$$-$STARTS"
   t -f /dev/null new-session -d -s "$SESSION" -x 80 -y 25 \
-    "$before cd '$WORK' && env $env ./uda; echo EXIT:\$? > '$WORK/exit'; $after"
+    "$before cd '$WORK' && env $env ./uda ${UDA_ARGS:-}; echo EXIT:\$? > '$WORK/exit'; $after"
   t set-option -t "$SESSION" window-size manual >/dev/null
 }
 
