@@ -22,6 +22,7 @@
 #include "platform/internal/calendar.h"
 #include "platform/internal/dos_names.h"
 #include "platform/internal/idle_probes.h"
+#include "platform/load_state.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -457,6 +458,7 @@ struct Session::Impl {
 };
 
 Session::Session(Options options) : impl_(std::make_unique<Impl>()) {
+  pc::reset_load_state();
   auto state = std::make_shared<State>();
   state->options = options;
   state->dir = make_temp_dir();

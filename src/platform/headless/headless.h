@@ -94,6 +94,10 @@ class Script {
 
 // A session on the scripted machine: installed behind pc:: for the life of
 // the object (its files removed at the end), and what the test reads of it.
+// Each starts as a freshly loaded program does: every module's state is put
+// back to its load-time values (platform/load_state.h), so nothing an earlier
+// session in the same process left (a message table, a colour, a pointer to
+// a caller's array) reaches it.
 class Session {
  public:
   explicit Session(Options options = {});
