@@ -80,7 +80,13 @@ INSTANTIATE_TEST_SUITE_P(Driver, NoteBytes,
                          testing::Values(NoteCase{1, 1, 0x90, 0x80}, NoteCase{1, 25, 0x90, 0x80},
                                          NoteCase{10, 13, 0x99, 0x89}, NoteCase{16, 7, 0x9F, 0x8F}));
 
+// Also after an earlier run in the same process left another channel.
 TEST(Driver, StatusBytesStartAsChannelOne) {
+  {
+    Session earlier;
+    run(earlier, [] { use_channel(10); });
+  }
+  Session m;
   EXPECT_EQ(note_on_status, 0x90);
   EXPECT_EQ(note_off_status, 0x80);
 }

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -29,14 +30,36 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Polls until done() or the time-out; true when done.
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit,
+              std::chrono::milliseconds every = std::chrono::milliseconds(5)) {
   const auto end = Clock::now() + limit;
   while (!done()) {
     if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(every);
   }
   return true;
 }
+
+// A JACK server puts a new connection to work at a later cycle, so what is
+// sent right after connecting may go nowhere (on a loaded machine, now and
+// then). The sender plays a probe note, on and off, until the receiver has
+// heard it; what it sends after that arrives, in order, after the probes.
+using Bytes = std::vector<unsigned char>;
+const Bytes PROBE_ON = {0x90, 0x7F, 0x01}, PROBE_OFF = {0x80, 0x7F, 0x00};
+
+bool until_heard(const std::function<void(const Bytes&)>& send, const std::function<bool()>& heard) {
+  return wait_for(
+      [&] {
+        if (heard()) return true;
+        send(PROBE_ON);
+        send(PROBE_OFF);
+        return false;
+      },
+      std::chrono::seconds(30), std::chrono::milliseconds(100));
+}
+
+// Generous for a loaded machine, and well inside the test's time-out.
+constexpr std::chrono::seconds ARRIVAL{20};
 
 void quiet(const char*) {}
 
@@ -48,39 +71,54 @@ class JackServer : public testing::Test {
     if (!have_jackd()) GTEST_SKIP() << "jackd is not installed";
     jack_set_error_function(quiet);  // the polls below fail until the server is up
     jack_set_info_function(quiet);
-    name_ = "uda-test-" + std::to_string(getpid());
-    setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     // No desktop sound server may take the synthesizer's sound first.
     setenv("PULSE_SERVER", "unix:/nonexistent/uda-test", 1);
-    // One JACK server at a time: servers started side by side on one host
-    // now and then turn their clients away.
+    // One JACK server at a time on the host: servers side by side share
+    // JACK's registry of shared memory, and now and then one of them turns
+    // its clients away. CTest runs these tests one at a time (a resource
+    // lock); this lock holds the others off (other build trees, a whole
+    // test program run by hand), for a bounded time.
     lock_ = open("/tmp/uda-jack-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     ASSERT_GE(lock_, 0);
-    ASSERT_EQ(flock(lock_, LOCK_EX), 0);
+    ASSERT_TRUE(wait_for([&] { return flock(lock_, LOCK_EX | LOCK_NB) == 0; }, std::chrono::seconds(120),
+                         std::chrono::milliseconds(50)))
+        << "another JACK test held /tmp/uda-jack-tests.lock for two minutes";
     // A JACK host keeps at most eight servers; when others hold them all,
     // this one starts again once a place is free.
     const auto give_up = Clock::now() + std::chrono::seconds(60);
     while (!start_server()) {
-      ASSERT_LT(Clock::now(), give_up) << "the JACK server did not come up";
+      ASSERT_LT(Clock::now(), give_up) << "the JACK server did not come up; jackd said:\n" << server_log();
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
   }
 
-  // Starts jackd and waits until it answers; false when it ended instead.
+  // What the last jackd started printed.
+  std::string server_log() const {
+    std::ifstream in(log_path_);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Starts jackd under a name of its own and waits until it answers; false
+  // when it ended instead.
   bool start_server() {
+    static int started = 0;
+    if (!log_path_.empty()) unlink(log_path_.c_str());
+    name_ = "uda-test-" + std::to_string(getpid()) + "-" + std::to_string(++started);
+    setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+    log_path_ = testing::TempDir() + name_ + ".log";
     server_ = fork();
     if (server_ < 0) return false;
     if (server_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that dies takes its server along
-      const int null_fd = open("/dev/null", O_WRONLY);
-      dup2(null_fd, 1);
-      dup2(null_fd, 2);
+      const int log_fd = open(log_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(log_fd, 1);
+      dup2(log_fd, 2);
       // A generous client time-out: under a loaded test run a slow client
       // would otherwise be thrown out with its ports.
-      execlp("jackd", "jackd", "--no-realtime", "-t", "20000", "-d", "dummy", "-r", "48000", "-p", "1024",
-             nullptr);
+      execlp("jackd", "jackd", "-n", name_.c_str(), "--no-realtime", "-t", "20000", "-d", "dummy", "-r", "48000",
+             "-p", "1024", nullptr);
       _exit(127);
     }
     bool ended = false;
@@ -92,7 +130,7 @@ class JackServer : public testing::Test {
           jack_client_close(probe);
           return true;
         },
-        std::chrono::seconds(20));
+        std::chrono::seconds(20), std::chrono::milliseconds(20));
     if (up && !ended) return true;
     if (!ended) stop_server();
     server_ = -1;
@@ -109,10 +147,11 @@ class JackServer : public testing::Test {
 
   void TearDown() override {
     if (server_ > 0) stop_server();
+    if (!log_path_.empty()) unlink(log_path_.c_str());
     if (lock_ >= 0) close(lock_);
   }
 
-  std::string name_;
+  std::string name_, log_path_;
   pid_t server_ = -1;
   int lock_ = -1;
 };
@@ -170,7 +209,7 @@ TEST_F(JackServer, TheSynthesizerPlaysThroughJack) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_LT(listener.peak.load(), 0.001f) << "silent before the first note";
   synth->send(pc::MidiMessage{0, 3, {0x90, 65, 127}});
-  EXPECT_TRUE(wait_for([&] { return listener.peak.load() > 0.01f; }, std::chrono::seconds(5)))
+  EXPECT_TRUE(wait_for([&] { return listener.peak.load() > 0.01f; }, ARRIVAL))
       << "peak " << listener.peak.load();
   synth->send(pc::MidiMessage{0, 3, {0x80, 65, 127}});
   synth->close();
@@ -179,7 +218,7 @@ TEST_F(JackServer, TheSynthesizerPlaysThroughJack) {
 // What a JACK MIDI input port received.
 struct Received {
   std::mutex mutex;
-  std::vector<std::vector<unsigned char>> messages;
+  std::vector<Bytes> messages;
 };
 
 void keep(double, std::vector<unsigned char>* message, void* into) {
@@ -196,17 +235,24 @@ TEST_F(JackServer, APortNamedThereGetsTheMessages) {
   std::string error;
   auto port = pc::sinks::make_port_sink(pc::sinks::PortChoice::NAMED, "probe", error);
   ASSERT_TRUE(port) << error;
+  // What arrived, the probes left out.
+  const auto messages = [&] {
+    std::lock_guard<std::mutex> lock(received.mutex);
+    std::vector<Bytes> out;
+    for (const Bytes& m : received.messages)
+      if (m != PROBE_ON && m != PROBE_OFF) out.push_back(m);
+    return out;
+  };
+  const auto send = [&](const Bytes& m) { port->send(pc::MidiMessage{0, uint8_t(m.size()), {m[0], m[1], m[2]}}); };
+  ASSERT_TRUE(until_heard(send, [&] {
+    std::lock_guard<std::mutex> lock(received.mutex);
+    return !received.messages.empty();
+  }));
   port->send(pc::MidiMessage{0, 3, {0x90, 53, 127}});
   port->send(pc::MidiMessage{0, 2, {0xC0, 4}});
   port->send(pc::MidiMessage{0, 3, {0x80, 53, 127}});
-  const auto count = [&] {
-    std::lock_guard<std::mutex> lock(received.mutex);
-    return received.messages.size();
-  };
-  ASSERT_TRUE(wait_for([&] { return count() >= 3; }, std::chrono::seconds(5))) << count();
-  using M = std::vector<unsigned char>;
-  std::lock_guard<std::mutex> lock(received.mutex);
-  EXPECT_EQ(received.messages, (std::vector<M>{{0x90, 53, 127}, {0xC0, 4}, {0x80, 53, 127}}));
+  ASSERT_TRUE(wait_for([&] { return messages().size() >= 3; }, ARRIVAL)) << messages().size();
+  EXPECT_EQ(messages(), (std::vector<Bytes>{{0x90, 53, 127}, {0xC0, 4}, {0x80, 53, 127}}));
   port->close();
 }
 
@@ -276,17 +322,26 @@ TEST_F(JackServer, AKeyboardThereSoundsThruAndMayVanish) {
   auto keyboard = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "uda-keyboard");
   keyboard->openVirtualPort("keys");
 
-  auto seen = std::make_shared<midi_test::Captured>();
+  using midi_test::Captured;
+  auto seen = std::make_shared<Captured>();
   auto mpu = pc::make_mpu401(std::make_unique<midi_test::CaptureSink>(seen));
   mpu->out(0x331, 0x89);
   ASSERT_EQ(mpu->in(0x330), 0xFE);
   auto input = pc::sinks::open_midi_input(*mpu, "", error);
   ASSERT_TRUE(input) << error;
 
-  const std::vector<unsigned char> note = {0x90, 60, 100};
-  keyboard->sendMessage(&note);
-  ASSERT_TRUE(wait_for([&] { return seen->bytes().size() == 1; }, std::chrono::seconds(5)));
-  EXPECT_EQ(seen->bytes(), (std::vector<std::string>{"90 3c 64"}));
+  const auto play = [&](const Bytes& m) { keyboard->sendMessage(&m); };
+  ASSERT_TRUE(until_heard(play, [&] { return !seen->bytes().empty(); }));
+  play({0x90, 60, 100});
+  const auto last_is_the_note = [&] {
+    std::lock_guard<std::mutex> lock(seen->mutex);
+    return !seen->messages.empty() && Captured::text(seen->messages.back()) == "90 3c 64";
+  };
+  ASSERT_TRUE(wait_for(last_is_the_note, ARRIVAL)) << testing::PrintToString(seen->bytes());
+  {
+    std::lock_guard<std::mutex> lock(seen->mutex);
+    seen->messages.erase(seen->messages.begin(), seen->messages.end() - 1);  // the probes
+  }
 
   keyboard.reset();  // unplugged
   mpu->out(0x331, 0xD0);
