@@ -26,12 +26,13 @@ stop_all() {
 }
 trap stop_all EXIT
 
-# One JACK server at a time on this host, as the other JACK tests.
+# One JACK server at a time on this host, as the other JACK tests (CTest
+# runs them one at a time; the lock holds off other build trees).
 exec 9>/tmp/uda-jack-tests.lock
-flock 9
-jackd --no-realtime -t 20000 -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
+flock -w 120 9 || fail "another JACK test held /tmp/uda-jack-tests.lock for two minutes"
+jackd --no-realtime -t 20000 -d dummy -r 48000 -p 256 >"$WORK/jackd.log" 2>&1 &
 JACKD=$!
-until_true 20 jack_lsp >/dev/null 2>&1 || fail "the JACK server did not come up"
+until_true 20 jack_lsp >/dev/null 2>&1 || fail "the JACK server did not come up: $(cat "$WORK/jackd.log")"
 
 mkfifo "$WORK/keys.in"
 "$JACK_KEYS" <"$WORK/keys.in" >"$WORK/keys.out" 2>&1 &
