@@ -3,10 +3,13 @@
 #include "exercises/exercise.h"
 
 #include <cstdio>
+#include <vector>
 
+#include "exercises/focus.h"
 #include "exercises/piano.h"
 #include "exercises/score.h"
 #include "log/log.h"
+#include "log/result_items.h"
 #include "midi/mpu.h"
 #include "base/colour_scheme.h"
 #include "base/figures.h"
@@ -116,6 +119,20 @@ int pick_key(int lo, int hi) {
   }
 }
 
+int pick_key_from(const int* keys, int count) {
+  std::vector<int> fresh;
+  for (int i = 0; i < count; ++i) {
+    bool recent = false;
+    for (int v : pick_history) recent = recent || v == keys[i];
+    if (!recent) fresh.push_back(keys[i]);
+  }
+  const int r = fresh.empty() ? keys[random_next() % count]
+                              : fresh[random_next() % fresh.size()];
+  pick_history[pick_position] = r;
+  pick_position = (pick_position + 1) % PICK_HISTORY;
+  return r;
+}
+
 void choose_interval_pair(int& first, int& second, int width) {
   width = min_int(max_int(width, 1), MAX_INTERVAL);
   first = pick_key(LOWEST_KEY, HIGHEST_KEY);
@@ -137,8 +154,19 @@ void choose_interval_pair(int& first, int& second, int width) {
 
 const ChordSteps& build_chord(int notes_per_chord, int type_count, int& lowest, int& second,
                               int& third, int& fourth) {
-  lowest = pick_key(1, 13);
-  const ChordSteps& steps = chord_step_table[random_next() % type_count];
+  int type = 0;
+  if (focus_enabled()) {
+    // The type first, by its box; then the key as ever.
+    type = focus_draw(notes_per_chord == 3 ? ExerciseKind::THREE_NOTE : ExerciseKind::FOUR_NOTE,
+                      type_count, [](int i) {
+                        return chord_item(chord_step_table[i].kind, chord_step_table[i].inversion);
+                      });
+    lowest = pick_key(1, 13);
+  } else {
+    lowest = pick_key(1, 13);
+    type = random_next() % type_count;
+  }
+  const ChordSteps& steps = chord_step_table[type];
   second = lowest + steps.step[0];
   third = second + steps.step[1];
   if (notes_per_chord == 4) fourth = third + steps.step[2];
@@ -175,6 +203,7 @@ void exercise_start(ExerciseStats& stats, const char* title) {
     run_seed = static_cast<uint32_t>(time->hundredths) * static_cast<uint32_t>(time->minutes);
   }
   random_seed(run_seed);
+  focus_start();
 
   const int16_t attr = colour_scheme.text_attr;
   screen_clear_area(attr, AREA_TOP, AREA_LEFT, AREA_BOTTOM, AREA_RIGHT);

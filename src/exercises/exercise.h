@@ -49,6 +49,9 @@ uint32_t exercise_seed();
 
 // A key in lo..hi that is not 0 and none of the last four picks.
 int pick_key(int lo, int hi);
+// One of count keys (at least one), uniformly, none of the last four picks
+// unless every one of them is.
+int pick_key_from(const int* keys, int count);
 // The keys of an interval question of at most width semitones; every fifth
 // question takes the size asked least often so far.
 void choose_interval_pair(int& first, int& second, int width);
@@ -69,7 +72,8 @@ extern ChordSteps chord_step_table[CHORD_TABLE_SIZE];
 int build_three_note_table();
 int build_four_note_table();
 // A chord of notes_per_chord (3 or 4) keys, lowest first, of a type drawn
-// from the first type_count (at least 1) entries of the table; returns the type.
+// from the first type_count (at least 1) entries of the table (in focus
+// mode by their boxes); returns the type.
 const ChordSteps& build_chord(int notes_per_chord, int type_count, int& lowest, int& second,
                               int& third, int& fourth);
 

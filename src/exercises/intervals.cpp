@@ -1,6 +1,7 @@
 // Melodic intervals (two notes one after the other) and harmonic intervals
 // (two notes at once).
 #include "exercises/exercise.h"
+#include "exercises/focus.h"
 #include "exercises/piano.h"
 #include "exercises/question.h"
 #include "base/help_pages.h"
@@ -76,7 +77,11 @@ constexpr AnswerPolicy HARMONIC_SECOND{.help_page = HELP_HARMONIC,
 void next_pair(Question& q, int width) {
   unmark_key(q.notes[0]);
   unmark_key(q.notes[1]);
-  choose_interval_pair(q.notes[0], q.notes[1], width);
+  if (focus_enabled()) {
+    focus_interval_pair(q.exercise == ExerciseKind::MELODIC, width, q.notes[0], q.notes[1]);
+  } else {
+    choose_interval_pair(q.notes[0], q.notes[1], width);
+  }
   begin_question(q);
 }
 

@@ -24,6 +24,7 @@ struct Question {
   ExerciseKind exercise;
   const ChordSteps* chord;  // the chord type drawn (the chord exercises)
   bool chromatic;           // random notes drawn from the chromatic scale
+  int degrees[MAX_QUESTION_NOTES];  // random notes: each note's scale degree (chromatic: its key)
 };
 
 // A question with its notes not chosen yet: the next turn of the question

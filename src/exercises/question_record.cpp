@@ -1,6 +1,7 @@
 // One results record a question.
 #include "exercises/question_record.h"
 
+#include "exercises/focus.h"
 #include "exercises/piano.h"
 #include "log/result_items.h"
 #include "log/results.h"
@@ -10,17 +11,6 @@ namespace {
 
 ResultRecord record;
 bool open = false;
-
-const char* exercise_name(ExerciseKind kind) {
-  switch (kind) {
-    case ExerciseKind::MELODIC: return "melodic";
-    case ExerciseKind::HARMONIC: return "harmonic";
-    case ExerciseKind::THREE_NOTE: return "triad";
-    case ExerciseKind::FOUR_NOTE: return "seventh";
-    case ExerciseKind::RANDOM: return "random";
-  }
-  return "";
-}
 
 // The item of q: the interval of its two notes, the chord type drawn, or
 // the group's size and scale.
@@ -44,6 +34,7 @@ void describe_item(const Question& q, ResultRecord& r) {
       r.size = q.count;
       r.scale = q.chromatic ? "chromatic" : "diatonic";
       r.item = group_item(q.count, q.chromatic);
+      r.degrees.assign(q.degrees, q.degrees + q.count);
       break;
   }
 }
@@ -56,12 +47,24 @@ const pc::LoadStateReset load_state_reset(record_state_reset);
 
 }  // namespace
 
+const char* exercise_name(ExerciseKind kind) {
+  switch (kind) {
+    case ExerciseKind::MELODIC: return "melodic";
+    case ExerciseKind::HARMONIC: return "harmonic";
+    case ExerciseKind::THREE_NOTE: return "triad";
+    case ExerciseKind::FOUR_NOTE: return "seventh";
+    case ExerciseKind::RANDOM: return "random";
+  }
+  return "";
+}
+
 void record_begin(const Question& q) {
   record = ResultRecord{};
   record.exercise = exercise_name(q.exercise);
   describe_item(q, record);
   for (int i = 0; i < q.count; ++i) record.notes.push_back(q.notes[i] + KEY_NOTE_OFFSET);
   record.seed = exercise_seed();
+  record.focus = focus_enabled();
   open = true;
 }
 
@@ -82,4 +85,5 @@ void record_end(QuestionResult result) {
   for (const ResultAnswer& a : record.answers) wrong = wrong || !a.right;
   record.first_try = result == QuestionResult::RIGHT && !wrong;
   results_write(record);
+  focus_note(record);
 }

@@ -8,6 +8,9 @@
 #include "exercises/question.h"
 #include "log/result_record.h"
 
+// The exercise as the results file names it: melodic, harmonic, triad,
+// seventh, random.
+const char* exercise_name(ExerciseKind kind);
 // A new record for q: its exercise, item and MIDI notes, the run's seed.
 void record_begin(const Question& q);
 // The key chosen for note position of the question, right or not, ms after

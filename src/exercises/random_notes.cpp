@@ -1,9 +1,11 @@
 // Random notes: groups of 4 to 9 notes played like a melody.
 #include "exercises/exercise.h"
+#include "exercises/focus.h"
 #include "exercises/piano.h"
 #include "exercises/question.h"
 #include "base/help_pages.h"
 #include "base/settings.h"
+#include "log/result_items.h"
 #include "tui/dos.h"
 
 namespace {
@@ -20,18 +22,28 @@ struct GroupRange {
   bool chromatic;  // values are keys; otherwise scale degrees over a tonic
 };
 
+// A value of the range: uniformly, or in focus mode by the box of the degree.
+int draw_value(const GroupRange& range) {
+  const int span = range.hi - range.lo + 1;
+  if (!focus_enabled()) return random_next() % span + range.lo;
+  return range.lo + focus_draw(ExerciseKind::RANDOM, span, [&](int i) {
+           return degree_item(range.lo + i, range.chromatic);
+         });
+}
+
 // A new group of notes, no note repeating its predecessor, moved down as a
 // whole when it reaches above the keyboard.
 void make_group(const GroupRange& range, Question& g) {
   const int tonic = pick_key(0, 8);
   for (int i = 0; i < g.count; ++i) {
     unmark_key(g.notes[i]);
-    int v;
+    int degree, v;
     do {
-      v = random_next() % (range.hi - range.lo + 1) + range.lo;
-      if (!range.chromatic) v = MAJOR_SCALE[v] + tonic;
+      degree = draw_value(range);
+      v = range.chromatic ? degree : MAJOR_SCALE[degree] + tonic;
     } while (i > 0 && v == g.notes[i - 1]);
     g.notes[i] = v;
+    g.degrees[i] = degree;
   }
   int highest = 0;
   for (int i = 0; i < g.count; ++i) highest = g.notes[i] > highest ? g.notes[i] : highest;

@@ -8,6 +8,8 @@ constexpr const char* SIMPLE[13] = {"P1", "m2", "M2", "m3", "M3", "P4", "TT",
 // Sizes 13-24: the simple interval an octave higher.
 constexpr const char* COMPOUND[12] = {"m9",  "M9",  "m10", "M10", "P11", "A11",
                                       "P12", "m13", "M13", "m14", "M14", "P15"};
+constexpr const char* NOTE_NAMES[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+constexpr int KEY_NOTE_OFFSET = 52;  // MIDI note of piano key k is k + 52
 constexpr const char* INVERSIONS[4] = {"root position", "1st inversion", "2nd inversion",
                                        "3rd inversion"};
 
@@ -37,4 +39,11 @@ std::string chord_item(const std::string& kind, int inversion) {
 
 std::string group_item(int size, bool chromatic) {
   return std::to_string(size) + " notes, " + (chromatic ? "chromatic" : "diatonic");
+}
+
+std::string degree_item(int degree, bool chromatic) {
+  if (!chromatic) return "degree " + std::to_string(degree + 1);
+  const int note = degree + KEY_NOTE_OFFSET;
+  if (note < 0 || note > 127) return "key " + std::to_string(degree);
+  return NOTE_NAMES[note % 12] + std::to_string(note / 12 - 1);
 }

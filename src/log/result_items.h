@@ -16,3 +16,7 @@ std::string inversion_name(int inversion);
 std::string chord_item(const std::string& kind, int inversion);
 // "<size> notes, diatonic" or "<size> notes, chromatic".
 std::string group_item(int size, bool chromatic);
+// A note of a random group by what it was drawn as: "degree 1" .. "degree 15"
+// of the major scale over the tonic, or chromatic the key's note name,
+// "F3" .. "F5".
+std::string degree_item(int degree, bool chromatic);

@@ -94,7 +94,15 @@ bool take_item(const json& object, ResultRecord& r) {
     return take(object, "inversion", r.inversion);
   }
   r.kind = ItemKind::GROUP;
-  return take(object, "size", r.size) && take(object, "scale", r.scale);
+  r.degrees.clear();
+  return take(object, "size", r.size) && take(object, "scale", r.scale) &&
+         (!object.contains("degrees") || take_array(object, "degrees", r.degrees, value_of<int>));
+}
+
+// "focus" is written only when true; absent means false.
+bool take_focus(const json& object, bool& focus) {
+  focus = false;
+  return !object.contains("focus") || take(object, "focus", focus);
 }
 
 }  // namespace
@@ -119,6 +127,7 @@ std::string result_line(const ResultRecord& r) {
     case ItemKind::GROUP:
       line["size"] = r.size;
       line["scale"] = r.scale;
+      line["degrees"] = r.degrees;
       break;
   }
   line["notes"] = r.notes;
@@ -133,6 +142,7 @@ std::string result_line(const ResultRecord& r) {
   line["result"] = question_result_name(r.result);
   line["first_try"] = r.first_try;
   line["seed"] = r.seed;
+  if (r.focus) line["focus"] = true;
   // Text that is not UTF-8 (a hand-made item name) is replaced, never thrown over.
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
@@ -147,7 +157,7 @@ bool parse_result_line(std::string_view line, ResultRecord& r) {
          take_array(object, "answers", r.answers, take_answer) && take(object, "retries", r.retries) &&
          take(object, "repeats", r.repeats) && take(object, "help", r.help) &&
          take_result(object, r.result) && take(object, "first_try", r.first_try) &&
-         take(object, "seed", r.seed);
+         take(object, "seed", r.seed) && take_focus(object, r.focus);
 }
 
 std::string results_file_path() {

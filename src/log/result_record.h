@@ -5,6 +5,9 @@
 //    "exercise":"melodic","item":"P5 up","interval":7,"notes":[60,67],
 //    "answers":[{"note":62,"right":false,"ms":2140,"position":1}, ...],
 //    "retries":1,"repeats":0,"help":false,"result":"right","first_try":false,"seed":1234567}
+//
+// A note group also has "degrees" after "scale"; a question drawn in focus
+// mode ends with "focus":true.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +45,10 @@ struct ResultRecord {
   int inversion = 0;   // CHORD: 0 root position .. 3
   int size = 0;        // GROUP: notes in the group
   std::string scale;   // GROUP: "diatonic" or "chromatic"
+  // GROUP: what each note was drawn as: a degree of the scale over the
+  // tonic (0 the tonic .. 14) or, chromatic, its key (1..25). Absent from
+  // older lines.
+  std::vector<int> degrees;
   std::vector<int> notes;  // MIDI notes of the question, in the order played
   std::vector<ResultAnswer> answers;
   int retries = 0;
@@ -50,6 +57,7 @@ struct ResultRecord {
   QuestionResult result = QuestionResult::RIGHT;
   bool first_try = false;  // right with no wrong answer
   uint32_t seed = 0;       // the generator's seed for the run
+  bool focus = false;      // drawn by the learner's mistakes (uda --focus); written only when true
 };
 
 // "right", "gave_up", "left".

@@ -20,6 +20,10 @@ class ResultsReader {
   // Lines skipped so far, and whether reading stopped on an error.
   uint64_t skipped() const { return skipped_; }
   bool failed() const { return lines_.failed(); }
+  // The file underneath: where its whole lines end, its size and bytes.
+  const pc::LineReader& file() const { return lines_; }
+  // Reading goes on from offset, the start of a line.
+  bool seek(uint64_t offset) { return lines_.seek(offset); }
 
  private:
   pc::LineReader lines_;

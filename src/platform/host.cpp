@@ -113,6 +113,7 @@ bool LineReader::fill() {
   if (start_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
     end_ -= start_;
+    buffer_offset_ += start_;
     start_ = 0;
   }
   if (end_ == buffer_.size()) return false;
@@ -139,12 +140,15 @@ LineReader::Line LineReader::next(std::string_view& line) {
       const size_t length = static_cast<size_t>(static_cast<const char*>(newline) - from);
       line = std::string_view(from, length);
       start_ += length + 1;
+      whole_lines_end_ = buffer_offset_ + start_;
+      last_ended_ = true;
       return skipping ? Line::TOO_LONG : Line::OK;
     }
     if (!fill()) {
       if (end_ - start_ == buffer_.size()) {
         // The buffer holds part of one line only: drop it and go on to its end.
         skipping = true;
+        buffer_offset_ += end_;
         start_ = end_ = 0;
         continue;
       }
@@ -154,9 +158,60 @@ LineReader::Line LineReader::next(std::string_view& line) {
       }
       line = std::string_view(buffer_.data() + start_, end_ - start_);
       start_ = end_;
+      last_ended_ = false;
       return skipping ? Line::TOO_LONG : Line::OK;
     }
   }
+}
+
+bool LineReader::seek(uint64_t offset) {
+  if (fd_ < 0 || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return false;
+  start_ = end_ = 0;
+  buffer_offset_ = whole_lines_end_ = offset;
+  eof_ = failed_ = false;
+  return true;
+}
+
+bool LineReader::size(uint64_t& bytes) const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+  bytes = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+bool LineReader::read_at(uint64_t offset, size_t length, std::string& out) const {
+  out.resize(length);
+  ssize_t got;
+  do {
+    got = ::pread(fd_, out.data(), length, static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return false;
+  out.resize(static_cast<size_t>(got));
+  return true;
+}
+
+bool host_replace_file(const std::string& path, const std::string& bytes, std::string& error) {
+  if (!make_parents(path, error)) return false;
+  const std::string beside = path + "." + std::to_string(::getpid()) + ".new";
+  const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) {
+    error = beside + ": " + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const bool written = ::close(fd) == 0 && done == bytes.size();
+  if (!written || ::rename(beside.c_str(), path.c_str()) != 0) {
+    error = path + ": " + std::strerror(errno);
+    ::unlink(beside.c_str());
+    return false;
+  }
+  return true;
 }
 
 std::string host_environment(const char* name) {

@@ -60,14 +60,34 @@ class LineReader {
   Line next(std::string_view& line);
   // True when reading stopped on an error rather than at the end.
   bool failed() const { return failed_; }
+  // Reading goes on from byte offset of the file (the start of a line).
+  bool seek(uint64_t offset);
+  // The file offset just past the last line given that ended in '\n': where
+  // a later reader picks up the lines appended since.
+  uint64_t whole_lines_end() const { return whole_lines_end_; }
+  // Whether the last line given ended in '\n' (a last line without one may
+  // still be being written, or be torn).
+  bool last_line_ended() const { return last_ended_; }
+  // The file's size now, and up to length bytes of it from offset (fewer at
+  // its end); false when they cannot be read.
+  bool size(uint64_t& bytes) const;
+  bool read_at(uint64_t offset, size_t length, std::string& out) const;
 
  private:
   bool fill();
   int fd_ = -1;
   std::string buffer_;
   size_t start_ = 0, end_ = 0;
+  uint64_t buffer_offset_ = 0;  // where buffer_[0] is in the file
+  uint64_t whole_lines_end_ = 0;
+  bool last_ended_ = false;
   bool eof_ = false, failed_ = false;
 };
+
+// Replaces the file at path with bytes: written beside it, then renamed over
+// it, so a reader finds the old file or the new one whole. The missing
+// folders of the path are made.
+bool host_replace_file(const std::string& path, const std::string& bytes, std::string& error);
 
 // An environment variable, or "" when it is not set.
 std::string host_environment(const char* name);

@@ -108,6 +108,7 @@ enum class Act {
   MIDI_CHORD,        // the chord's notes from the one asked to the top, together
   MIDI_CHORD_WRONG,  // the same with the second of them a neighbour
   MIDI_BYTES,        // given bytes at MIDI IN, wherever the program is
+  CHOSEN,       // at the note entry, what the user's choose hook answers for the turn
 };
 
 // A note-on and its note-off as the MIDI acts play them.
@@ -155,6 +156,14 @@ class User {
     midi_bytes_.push_back(std::move(bytes));
     return *this;
   }
+  // An act done before everything still to do (e.g. NO after a wrong answer
+  // a choose hook decided on).
+  User& next(Act act) {
+    acts_.push_front({act, 0});
+    return *this;
+  }
+  // Decides the act of a CHOSEN turn from what the turn shows.
+  std::function<Act(const Turn&)> choose;
   // Hook run at every note-entry turn before the answer, with the turn.
   std::function<void(const Turn&)> on_turn;
 
@@ -310,7 +319,8 @@ class User {
           if (seen.ch(g.marker_row, g.marker_column) == NOTE_SIGN) t.marked.push_back(k);
         }
         if (on_turn) on_turn(t);
-        switch (act) {
+        if (act == Act::CHOSEN) t.act = choose(t);
+        switch (t.act) {
           case Act::RIGHT_KEYS: keys_to(t.start, t.correct); break;
           case Act::RIGHT_CLICK: click_key(t.correct); break;
           case Act::WRONG_KEYS: keys_to(t.start, neighbour(t.correct)); break;
@@ -329,7 +339,7 @@ class User {
             std::vector<uint8_t> together;
             const auto from = std::find(t.question.begin(), t.question.end(), t.correct);
             for (auto k = from; k != t.question.end(); ++k) {
-              const bool wrong = act == Act::MIDI_CHORD_WRONG && k == from + 1;
+              const bool wrong = t.act == Act::MIDI_CHORD_WRONG && k == from + 1;
               for (uint8_t b : played(wrong ? neighbour(*k) : *k)) together.push_back(b);
             }
             s.midi_in(together);

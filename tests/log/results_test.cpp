@@ -97,14 +97,18 @@ TEST(ResultLine, FieldsInTheirOrderOnOneLine) {
   group.size = 6;
   group.scale = "diatonic";
   group.result = QuestionResult::GAVE_UP;
+  group.degrees = {2, 4};
+  ResultRecord focused = melodic_record();
+  focused.focus = true;
   EXPECT_NE(result_line(chord).find("\"chord\":\"dominant seventh\",\"inversion\":2,\"notes\""),
             std::string::npos);
-  EXPECT_NE(result_line(group).find("\"size\":6,\"scale\":\"diatonic\",\"notes\""),
+  EXPECT_NE(result_line(group).find("\"size\":6,\"scale\":\"diatonic\",\"degrees\":[2,4],\"notes\""),
             std::string::npos);
   EXPECT_NE(result_line(group).find("\"result\":\"gave_up\""), std::string::npos);
+  EXPECT_NE(result_line(focused).find("\"seed\":1234567,\"focus\":true}\n"), std::string::npos);
 
   // What is written reads back the same.
-  for (const ResultRecord& r : {melodic_record(), chord, group}) {
+  for (const ResultRecord& r : {melodic_record(), chord, group, focused}) {
     std::string line = result_line(r);
     line.pop_back();
     ResultRecord back;
@@ -131,6 +135,7 @@ TEST(ResultLine, LinesThatAreNotRecordsAreRefused) {
       with("\"ms\":2140", "\"ms\":-5"),          // out of range
       with("\"retries\":1", "\"retries\":99999999999"),
       with("\"right\":false", "\"right\":0"),
+      with("\"seed\":1234567", "\"seed\":1234567,\"focus\":1"),
       with("\"result\":\"right\"", "\"result\":\"maybe\""),
       with(",\"seed\":1234567", ""),             // a field missing
       with("\"interval\":7,", ""),               // no item fields at all
