@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exercises/exercise.h"
+#include "exercises/focus.h"
 #include "shell/stats.h"
 #include "platform/mpu401/library_versions.h"
 
@@ -45,6 +46,8 @@ const char USAGE[] =
     "  --seed N            every exercise run starts from seed N (0 to 4294967295)\n"
     "                      instead of the time of day: the same answers bring the\n"
     "                      same questions again (UDA_SEED)\n"
+    "  --focus             ask more often what you miss: each question's item is\n"
+    "                      drawn by your results file's history (UDA_FOCUS=1)\n"
     "  -h, --help          this text\n"
     "  -V, --version       the version of UDA and of its libraries\n"
     "\n"
@@ -128,10 +131,11 @@ std::optional<int> command_line_run(int argc, char** argv, const std::string& te
 
   CLI::App app{"uda"};
   app.set_help_flag();
-  bool help = false, version = false, mono = false;
+  bool help = false, version = false, mono = false, focus = false;
   app.add_flag("-h,--help", help);
   app.add_flag("-V,--version", version);
   app.add_flag("--mono", mono);
+  app.add_flag("--focus", focus);
   std::vector<std::string> values(std::size(VARIABLE_OPTIONS));
   std::vector<CLI::Option*> options;
   for (size_t i = 0; i < std::size(VARIABLE_OPTIONS); ++i) {
@@ -170,5 +174,13 @@ std::optional<int> command_line_run(int argc, char** argv, const std::string& te
     if (options[i]->count() > 0) ::setenv(VARIABLE_OPTIONS[i].variable, values[i].c_str(), 1);
   }
   if (mono) ::setenv("UDA_DISPLAY", "mono", 1);
+  if (focus) ::setenv("UDA_FOCUS", "1", 1);
+  const char* focus_variable = std::getenv("UDA_FOCUS");
+  const std::string focus_text = focus_variable != nullptr ? focus_variable : "";
+  if (focus_text == "1") {
+    focus_enable();
+  } else if (!focus_text.empty() && focus_text != "0") {
+    return usage_error("UDA_FOCUS: " + focus_text + " is not 0 or 1");
+  }
   return std::nullopt;
 }

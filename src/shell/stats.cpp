@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "log/focus_boxes.h"
 #include "log/results_reader.h"
 #include "shell/stats_figures.h"
 
@@ -15,7 +16,8 @@ const char STATS_USAGE[] =
     "usage: uda stats [--since 7d|30d|YYYY-MM-DD|all] [--exercise NAME] [--format table|csv|json]\n"
     "  Reads the results file and shows, per exercise and item, how often it was asked,\n"
     "  right first time, retries per question and the median answer time; the items\n"
-    "  most often missed, the commonest confusions and accuracy over the last 14 days.\n"
+    "  most often missed, the commonest confusions and accuracy over the last 14 days;\n"
+    "  and each item's Leitner box for uda --focus (1 asked most .. 5 least).\n"
     "  NAME is melodic, harmonic, triad, seventh or random.\n";
 
 namespace {
@@ -27,6 +29,23 @@ constexpr size_t CONFUSIONS_SHOWN = 10;
 constexpr int BAR_CELLS = 20;
 
 enum class Format { TABLE, CSV, JSON };
+
+// The focus box of each item as of today, from every record (whatever
+// --since says), of the exercise chosen.
+struct FocusBox {
+  std::string exercise, item;
+  int box;
+};
+std::vector<FocusBox> focus_boxes(const FocusBoxes& boxes, const StatsFilter& filter,
+                                  const std::string& today) {
+  const int64_t now = utc_seconds(today + "T12:00:00+00:00");
+  std::vector<FocusBox> out;
+  for (const auto& [key, entry] : boxes.entries()) {
+    if (!filter.exercise.empty() && key.first != filter.exercise) continue;
+    out.push_back({key.first, key.second, boxes.box(key.first, key.second, now)});
+  }
+  return out;
+}
 
 struct Options {
   StatsFilter filter;
@@ -140,7 +159,7 @@ std::string heard_line(const Confusion& c) {
   return "heard " + c.asked + " as " + c.heard;
 }
 
-void table_report(const StatsTally& tally, std::string& out) {
+void table_report(const StatsTally& tally, const std::vector<FocusBox>& boxes, std::string& out) {
   append(out, "%-9s %-34s %6s %10s %10s %9s\n", "exercise", "item", "asked", "right 1st",
          "retries/q", "median");
   for (const ItemFigures* item : tally.items()) {
@@ -169,6 +188,10 @@ void table_report(const StatsTally& tally, std::string& out) {
              percent(d.first_try, d.asked), static_cast<unsigned long long>(d.asked));
     }
   }
+  out += "\nFocus boxes (uda --focus asks box 1 most, box 5 least)\n";
+  for (const FocusBox& b : boxes) {
+    append(out, "  %-9s %-34s box %d\n", b.exercise.c_str(), b.item.c_str(), b.box);
+  }
 }
 
 // A CSV field, quoted when it holds a comma or a quote.
@@ -183,27 +206,30 @@ std::string csv_field(const std::string& text) {
 }
 
 // One table: a section column says which part of the report a row is.
-void csv_report(const StatsTally& tally, std::string& out) {
+void csv_report(const StatsTally& tally, const std::vector<FocusBox>& boxes, std::string& out) {
   out += "section,exercise,item,heard_as,day,asked,right_first_time_pct,retries_per_question,"
-         "median_ms,times\n";
+         "median_ms,times,box\n";
   for (const ItemFigures* item : tally.items()) {
-    append(out, "item,%s,%s,,,%llu,%.1f,%.2f,%u,\n", item->exercise.c_str(),
+    append(out, "item,%s,%s,,,%llu,%.1f,%.2f,%u,,\n", item->exercise.c_str(),
            csv_field(item->item).c_str(), static_cast<unsigned long long>(item->asked),
            percent(item->first_try, item->asked), per(item->retries, item->asked),
            item->times.median_ms());
   }
   for (const ItemFigures* item : tally.most_missed(MISSED_SHOWN)) {
-    append(out, "missed,%s,%s,,,%llu,,,,%llu\n", item->exercise.c_str(),
+    append(out, "missed,%s,%s,,,%llu,,,,%llu,\n", item->exercise.c_str(),
            csv_field(item->item).c_str(), static_cast<unsigned long long>(item->asked),
            static_cast<unsigned long long>(item->missed()));
   }
   for (const Confusion& c : tally.confusions(CONFUSIONS_SHOWN)) {
-    append(out, "confusion,%s,%s,%s,,,,,,%llu\n", c.exercise.c_str(), csv_field(c.asked).c_str(),
+    append(out, "confusion,%s,%s,%s,,,,,,%llu,\n", c.exercise.c_str(), csv_field(c.asked).c_str(),
            csv_field(c.heard).c_str(), static_cast<unsigned long long>(c.times));
   }
   for (const DayFigures& d : tally.days()) {
-    append(out, "day,,,,%s,%llu,%.1f,,,\n", d.day.c_str(), static_cast<unsigned long long>(d.asked),
+    append(out, "day,,,,%s,%llu,%.1f,,,,\n", d.day.c_str(), static_cast<unsigned long long>(d.asked),
            percent(d.first_try, d.asked));
+  }
+  for (const FocusBox& b : boxes) {
+    append(out, "box,%s,%s,,,,,,,,%d\n", b.exercise.c_str(), csv_field(b.item).c_str(), b.box);
   }
 }
 
@@ -218,7 +244,8 @@ ordered figures_json(const ItemFigures& f) {
                  {"left", f.left}};
 }
 
-void json_report(const StatsTally& tally, uint64_t skipped, std::string& out) {
+void json_report(const StatsTally& tally, const std::vector<FocusBox>& boxes, uint64_t skipped,
+                 std::string& out) {
   ordered report;
   report["questions"] = tally.questions();
   report["skipped_lines"] = skipped;
@@ -257,6 +284,11 @@ void json_report(const StatsTally& tally, uint64_t skipped, std::string& out) {
                            {"right_first_time_pct", rounded(percent(d.first_try, d.asked), 10)}});
   }
   report["days"] = std::move(days);
+  ordered box_list = ordered::array();
+  for (const FocusBox& b : boxes) {
+    box_list.push_back(ordered{{"exercise", b.exercise}, {"item", b.item}, {"box", b.box}});
+  }
+  report["focus_boxes"] = std::move(box_list);
   out += report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
@@ -287,8 +319,12 @@ int stats_command(const std::vector<std::string>& args, const std::string& path,
     return 1;
   }
   StatsTally tally(options.filter, today);
+  FocusBoxes boxes;
   ResultRecord record;
-  while (opened == ResultsReader::Opened::OK && reader.next(record)) tally.add(record);
+  while (opened == ResultsReader::Opened::OK && reader.next(record)) {
+    tally.add(record);
+    boxes.add(record);
+  }
   if (reader.failed()) {
     err += "uda stats: " + path + ": read error\n";
     return 1;
@@ -308,10 +344,11 @@ int stats_command(const std::vector<std::string>& args, const std::string& path,
     }
     err += "no results yet\n";
   }
+  const std::vector<FocusBox> listed = focus_boxes(boxes, options.filter, today);
   switch (options.format) {
-    case Format::TABLE: table_report(tally, out); break;
-    case Format::CSV: csv_report(tally, out); break;
-    case Format::JSON: json_report(tally, skipped, out); break;
+    case Format::TABLE: table_report(tally, listed, out); break;
+    case Format::CSV: csv_report(tally, listed, out); break;
+    case Format::JSON: json_report(tally, listed, skipped, out); break;
   }
   return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "exercises/focus.h"
 #include "log/result_items.h"
+#include "log/results_reader.h"
 #include "session.h"
 #include "support/rng.h"
 
@@ -83,6 +84,140 @@ TEST(Focus, TheLearnersWeakIntervalsComeThreeTimesAsOftenAndEveryIntervalStillCo
     met.insert(item);
   }
   EXPECT_EQ(met, allowed) << "every interval of the range is asked";
+}
+
+// A results file of the test's own, named by UDA_RESULTS.
+class FocusHistory : public testing::Test {
+ public:
+  void SetUp() override {
+    dir_ = testing::TempDir() + "/focus-history-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    results_ = dir_ + "/results.jsonl";
+    ::setenv("UDA_RESULTS", results_.c_str(), 1);
+  }
+  void TearDown() override {
+    ::setenv("UDA_RESULTS", "none", 1);
+    std::filesystem::remove_all(dir_);
+  }
+  // A line of history; dated ahead of the machine's clock, so it never drifts.
+  void history(ResultRecord r, bool right, int times) {
+    r.time = "2099-01-01T00:00:00+00:00";
+    r.first_try = right;
+    r.result = right ? QuestionResult::RIGHT : QuestionResult::GAVE_UP;
+    for (size_t i = 0; i < r.degrees.size(); ++i) r.answers.push_back({60, right, 500, static_cast<int>(i)});
+    std::ofstream out(results_, std::ios::app);
+    for (int i = 0; i < times; ++i) out << result_line(r);
+  }
+  // The records the program wrote after the history's first lines.
+  std::vector<ResultRecord> written(size_t after) const {
+    ResultsReader reader;
+    std::string error;
+    reader.open(results_, error);
+    std::vector<ResultRecord> out;
+    ResultRecord r;
+    for (size_t i = 0; reader.next(r); ++i) {
+      if (i >= after) out.push_back(r);
+    }
+    return out;
+  }
+
+  std::string dir_, results_;
+};
+
+ResultRecord triad(const char* kind) {
+  ResultRecord r;
+  r.exercise = "triad";
+  r.kind = ItemKind::CHORD;
+  r.chord = kind;
+  r.item = chord_item(kind, 0);
+  return r;
+}
+
+ResultRecord group(std::vector<int> degrees) {
+  ResultRecord r;
+  r.exercise = "random";
+  r.kind = ItemKind::GROUP;
+  r.scale = "diatonic";
+  r.size = static_cast<int>(degrees.size());
+  r.item = group_item(r.size, false);
+  r.notes = degrees;
+  r.degrees = degrees;
+  return r;
+}
+
+constexpr int SEEDS = 40;
+
+// The first question of a run for each seed, left with ESC at once: what
+// the results file says it asked.
+template <typename Set>
+std::vector<ResultRecord> first_questions(FocusHistory& h, size_t history_lines, Kind kind, int notes,
+                                          void (*exercise)(), bool focus, Set set) {
+  for (int seed = 1; seed <= SEEDS; ++seed) {
+    Session m;
+    User user(m, kind, notes);
+    user.then({Act::ESC, Act::ANY_KEY});
+    session::run(m, user, [&] {
+      exercise_fix_seed(static_cast<uint32_t>(seed));
+      set();
+      if (focus) focus_enable();
+    }, exercise);
+  }
+  return h.written(history_lines);
+}
+
+TEST_F(FocusHistory, TheTriadMissedComesFirstAmongTheTaggedOnesAndItsLinesSaySo) {
+  history(triad("major"), true, 4);
+  history(triad("minor"), true, 4);
+  history(triad("diminished"), false, 1);
+  auto tag_three = [] {
+    for (SettingsField f : {SettingsField::major_first_inversion, SettingsField::major_second_inversion,
+                            SettingsField::minor_first_inversion, SettingsField::minor_second_inversion,
+                            SettingsField::augmented_triad}) {
+      settings_set(f, 0);
+    }
+  };
+  const auto focused = first_questions(*this, 9, Kind::CHORD, 3, run_three_note_chords, true, tag_three);
+  ASSERT_EQ(focused.size(), static_cast<size_t>(SEEDS));
+  int diminished = 0;
+  for (const ResultRecord& r : focused) {
+    EXPECT_TRUE(r.focus);
+    EXPECT_TRUE(r.item == "major, root position" || r.item == "minor, root position" ||
+                r.item == "diminished, root position") << r.item << " is not tagged";
+    diminished += r.item == "diminished, root position" ? 1 : 0;
+  }
+  // Weights 16, 1, 1: the missed type comes first eight times in nine.
+  EXPECT_GE(diminished, SEEDS * 3 / 4);
+  for (const ResultRecord& r : first_questions(*this, 9 + SEEDS, Kind::CHORD, 3, run_three_note_chords,
+                                               false, tag_three)) {
+    EXPECT_FALSE(r.focus) << "a run without focus says nothing of it";
+  }
+}
+
+TEST_F(FocusHistory, TheDegreeMissedComesMostInRandomGroups) {
+  history(group({0, 1, 2, 4, 5, 6, 7}), true, 4);
+  history(group({3}), false, 1);
+  auto diatonic_octave = [] {
+    settings_set(SettingsField::random_chromatic, 0);
+    settings_set(SettingsField::random_range, 0);
+    settings_set(SettingsField::random_group, 0);
+  };
+  const auto focused = first_questions(*this, 5, Kind::RANDOM, 4, run_random_notes, true, diatonic_octave);
+  ASSERT_EQ(focused.size(), static_cast<size_t>(SEEDS));
+  int notes = 0, fourth = 0;
+  for (const ResultRecord& r : focused) {
+    EXPECT_TRUE(r.focus);
+    ASSERT_EQ(r.degrees.size(), 4u);
+    for (int d : r.degrees) {
+      EXPECT_GE(d, 0);
+      EXPECT_LE(d, 7) << "one octave of the scale";
+      ++notes;
+      fourth += d == 3 ? 1 : 0;
+    }
+  }
+  // Uniformly one note in eight; by its box (16 against 1 for each other
+  // degree, no note repeating the one before) nearly every other note.
+  EXPECT_GE(fourth, notes * 3 / 8) << fourth << " of " << notes;
 }
 
 }  // namespace

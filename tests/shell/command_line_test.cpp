@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "exercises/focus.h"
+#include "platform/load_state.h"
 #include "shell/command_line.h"
 
 namespace {
@@ -33,7 +35,8 @@ Outcome run(std::initializer_list<const char*> args) {
 }
 
 const char* const VARIABLES[] = {"UDA_MIDI",     "UDA_MIDI_IN", "UDA_SOUNDFONT", "UDA_DISPLAY",
-                                 "UDA_SETTINGS", "UDA_RESULTS", "UDA_MIDI_ANSWER", "UDA_SEED"};
+                                 "UDA_SETTINGS", "UDA_RESULTS", "UDA_MIDI_ANSWER", "UDA_SEED",
+                                 "UDA_FOCUS"};
 
 void clear_variables() {
   for (const char* v : VARIABLES) ::unsetenv(v);
@@ -139,6 +142,37 @@ TEST(CommandLine, UdaSeedIsCheckedUnlessTheFlagBeatsIt) {
   EXPECT_EQ(o.status, std::nullopt) << o.err;
   ::setenv("UDA_SEED", "", 1);
   EXPECT_EQ(run({}).status, std::nullopt) << "an empty UDA_SEED is no seed";
+}
+
+TEST(CommandLine, FocusByFlagOrVariable) {
+  struct Case {
+    std::initializer_list<const char*> args;
+    const char* variable;  // UDA_FOCUS before, nullptr unset
+    bool on;
+  };
+  const Case cases[] = {
+      {{}, nullptr, false},
+      {{"--focus"}, nullptr, true},
+      {{}, "1", true},
+      {{}, "0", false},
+      {{}, "", false},
+      {{"--focus"}, "0", true},
+  };
+  for (const Case& c : cases) {
+    clear_variables();
+    pc::reset_load_state();
+    if (c.variable != nullptr) ::setenv("UDA_FOCUS", c.variable, 1);
+    const Outcome o = run(c.args);
+    SCOPED_TRACE(c.variable != nullptr ? c.variable : "(unset)");
+    EXPECT_EQ(o.status, std::nullopt) << o.err;
+    EXPECT_EQ(focus_enabled(), c.on);
+  }
+  clear_variables();
+  ::setenv("UDA_FOCUS", "yes", 1);
+  const Outcome o = run({});
+  EXPECT_EQ(o.status, EXIT_USAGE);
+  EXPECT_EQ(o.err, "uda: UDA_FOCUS: yes is not 0 or 1 (try 'uda --help')\n");
+  EXPECT_NE(run({"--help"}).out.find("  --focus   "), std::string::npos);
 }
 
 }  // namespace

@@ -131,20 +131,30 @@ TEST_F(StatsFixture, FiguresPerItemMissedConfusionsAndDays) {
   EXPECT_EQ(r["exercises"][0]["asked"], 4);
   EXPECT_EQ(r["exercises"][1]["right"], 2);
 
+  // Each item's focus box today, the lines taken in the file's order: P5 up
+  // given up last, P4 down right first time, the triad missed and then right
+  // first time.
+  EXPECT_EQ(r["focus_boxes"], (json{{{"exercise", "melodic"}, {"item", "P4 down"}, {"box", 2}},
+                                    {{"exercise", "melodic"}, {"item", "P5 up"}, {"box", 1}},
+                                    {{"exercise", "triad"}, {"item", "major, root position"}, {"box", 2}}}));
+
   // The table and the CSV show the same figures.
   ASSERT_EQ(stats({}), 0);
   EXPECT_NE(out.find("melodic   P5 up                                   3      33.3%       0.67    1.00 s"),
             std::string::npos) << out;
   EXPECT_NE(out.find("melodic   heard P5 up as P4 up: 2 times"), std::string::npos) << out;
   EXPECT_NE(out.find("2026-12-23  ██████████            50%  (2)"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nFocus boxes (uda --focus asks box 1 most, box 5 least)\n"
+                     "  melodic   P4 down                            box 2\n"), std::string::npos) << out;
   ASSERT_EQ(stats({"--format", "csv"}), 0);
   EXPECT_EQ(out.substr(0, out.find('\n')),
             "section,exercise,item,heard_as,day,asked,right_first_time_pct,retries_per_question,"
-            "median_ms,times");
-  EXPECT_NE(out.find("\nitem,melodic,P5 up,,,3,33.3,0.67,1005,\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("\nitem,triad,\"major, root position\",,,2,50.0,0.50,505,\n"),
+            "median_ms,times,box");
+  EXPECT_NE(out.find("\nitem,melodic,P5 up,,,3,33.3,0.67,1005,,\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nitem,triad,\"major, root position\",,,2,50.0,0.50,505,,\n"),
             std::string::npos) << out;
-  EXPECT_NE(out.find("\nconfusion,melodic,P5 up,P4 up,,,,,,2\n"), std::string::npos);
+  EXPECT_NE(out.find("\nconfusion,melodic,P5 up,P4 up,,,,,,2,\n"), std::string::npos);
+  EXPECT_NE(out.find("\nbox,melodic,P4 down,,,,,,,,2\n"), std::string::npos) << out;
 }
 
 TEST_F(StatsFixture, SinceAndExerciseChooseTheRecords) {
