@@ -34,9 +34,9 @@ const char USAGE[] =
     "                      the last 14 days ('uda stats --help')\n"
     "\n"
     "Options (each one beats the variable named after it):\n"
-    "  --midi SPEC         where MIDI goes: synth, port[:NAME], smf:FILE, wav:FILE\n"
+    "  --midi SINK         where MIDI goes: synth, port[:NAME], smf:FILE, wav:FILE\n"
     "                      or none (UDA_MIDI)\n"
-    "  --midi-in SPEC      MIDI IN: port[:NAME] or none (UDA_MIDI_IN)\n"
+    "  --midi-in SOURCE    MIDI IN: port[:NAME] or none (UDA_MIDI_IN)\n"
     "  --soundfont FILE    the SoundFont of the synthesizer (UDA_SOUNDFONT)\n"
     "  --mono              a monochrome display (UDA_DISPLAY=mono)\n"
     "  --settings FILE     the settings file to read and write (UDA_SETTINGS)\n"
@@ -75,17 +75,17 @@ bool starts_with(const std::string& text, const char* prefix) {
 
 // The forms UDA_MIDI and UDA_MIDI_IN take; what a name or file stands for
 // is found out when the interface is attached.
-std::string check_midi(const std::string& spec) {
-  if (spec == "synth" || spec == "port" || spec == "none") return "";
+std::string check_midi(const std::string& choice) {
+  if (choice == "synth" || choice == "port" || choice == "none") return "";
   for (const char* prefix : {"port:", "smf:", "wav:"}) {
-    if (starts_with(spec, prefix) && spec.size() > std::strlen(prefix)) return "";
+    if (starts_with(choice, prefix) && choice.size() > std::strlen(prefix)) return "";
   }
-  return spec + " is not one of synth, port[:NAME], smf:FILE, wav:FILE, none";
+  return choice + " is not one of synth, port[:NAME], smf:FILE, wav:FILE, none";
 }
 
-std::string check_midi_in(const std::string& spec) {
-  if (spec == "port" || spec == "none" || (starts_with(spec, "port:") && spec.size() > 5)) return "";
-  return spec + " is not one of port[:NAME], none";
+std::string check_midi_in(const std::string& choice) {
+  if (choice == "port" || choice == "none" || (starts_with(choice, "port:") && choice.size() > 5)) return "";
+  return choice + " is not one of port[:NAME], none";
 }
 
 std::string check_midi_answer(const std::string& mode) {
@@ -102,8 +102,8 @@ struct VariableOption {
   std::string (*check)(const std::string& value);
 };
 const VariableOption VARIABLE_OPTIONS[] = {
-    {"--midi", "UDA_MIDI", "SPEC", check_midi},
-    {"--midi-in", "UDA_MIDI_IN", "SPEC", check_midi_in},
+    {"--midi", "UDA_MIDI", "SINK", check_midi},
+    {"--midi-in", "UDA_MIDI_IN", "SOURCE", check_midi_in},
     {"--soundfont", "UDA_SOUNDFONT", "FILE", nullptr},
     {"--settings", "UDA_SETTINGS", "FILE", nullptr},
     {"--results", "UDA_RESULTS", "FILE", nullptr},
