@@ -1,9 +1,11 @@
 // Sound onsets on a JACK server, for key-to-sound latency.
 //
-//   bench_jack_onset listen PORT...   connects to the output ports and prints
-//                                     "onset NS" (CLOCK_MONOTONIC) for the
-//                                     first loud frame after a silence, and
-//                                     "quiet" once it is silent again
+//   bench_jack_onset listen PORT...   connects to the output ports, prints
+//                                     "ready" once the connections are at
+//                                     work, then "onset NS" (CLOCK_MONOTONIC)
+//                                     for the first loud frame after a
+//                                     silence, and "quiet" once it is silent
+//                                     again
 //   bench_jack_onset click            the do-nothing reference: a client with
 //                                     one output port "out" that plays a
 //                                     click in the first period after each
@@ -38,8 +40,17 @@ uint64_t now_ns() {
   return uint64_t(t.tv_sec) * 1000000000ull + uint64_t(t.tv_nsec);
 }
 
+// Set by the process callback once every input has its connection at work:
+// a server puts a new connection to work at a later cycle.
+std::atomic<bool> connected{false};
+
 int listen_process(jack_nframes_t frames, void*) {
   const uint64_t start = now_ns();
+  if (!connected.load(std::memory_order_relaxed)) {
+    bool all = true;
+    for (jack_port_t* p : ports) all = all && jack_port_connected(p) > 0;
+    connected.store(all, std::memory_order_release);
+  }
   const double rate = jack_get_sample_rate(client);
   for (jack_nframes_t i = 0; i < frames; ++i) {
     bool loud = false;
@@ -100,6 +111,11 @@ int main(int argc, char** argv) {
   if (listen) {
     for (int i = 2; i < argc; ++i) {
       if (jack_connect(client, argv[i], jack_port_name(ports[size_t(i - 2)])) != 0) return 1;
+    }
+    // Ready once the sound can reach the process callback (ten seconds at most).
+    for (int wait = 0; !connected.load(std::memory_order_acquire); ++wait) {
+      if (wait == 10000) return 1;
+      usleep(1000);
     }
     std::printf("ready\n");
     std::fflush(stdout);

@@ -13,14 +13,18 @@ JACKD=""
 KEYS=""
 stop_all() {
   cleanup  # the tmux servers first: they hold the keyboard's input open too
+  # jack_keys ends at the end of its input and closes its client: a client
+  # killed instead holds the server's own end up for its client time-out.
   exec 8>&-
   if [ -n "$KEYS" ]; then
-    kill -TERM "$KEYS" 2>/dev/null
+    until_true 10 eval '! kill -0 '"$KEYS"' 2>/dev/null' || kill -TERM "$KEYS" 2>/dev/null
     wait "$KEYS" 2>/dev/null
   fi
   if [ -n "$JACKD" ]; then
-    kill -TERM "$JACKD" 2>/dev/null  # not KILL: a killed server keeps its place
-    until_true 10 eval '! kill -0 '"$JACKD"' 2>/dev/null' || kill -KILL "$JACKD" 2>/dev/null
+    # KILL only past the client time-out: a killed server keeps its place
+    # among the host's eight for good.
+    kill -TERM "$JACKD" 2>/dev/null
+    until_true 30 eval '! kill -0 '"$JACKD"' 2>/dev/null' || kill -KILL "$JACKD" 2>/dev/null
     wait "$JACKD" 2>/dev/null
   fi
 }
