@@ -138,8 +138,10 @@ class JackServer : public testing::Test {
   }
 
   void stop_server() {
-    kill(server_, SIGTERM);  // not SIGKILL: a killed server keeps its place
-    if (!wait_for([&] { return waitpid(server_, nullptr, WNOHANG) == server_; }, std::chrono::seconds(10))) {
+    // Not SIGKILL, unless it hangs past its client time-out: a killed server
+    // keeps its place among the host's eight for good.
+    kill(server_, SIGTERM);
+    if (!wait_for([&] { return waitpid(server_, nullptr, WNOHANG) == server_; }, std::chrono::seconds(30))) {
       kill(server_, SIGKILL);
       waitpid(server_, nullptr, 0);
     }
