@@ -10,6 +10,7 @@
 #include "exercises/session.h"
 #include "shell/program.h"
 #include "base/settings.h"
+#include "support/settings_file.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ using session::User;
 
 // A settings file with the log switched on (the rest as the defaults).
 std::vector<uint8_t> settings_with_log() {
-  settings_defaults();
-  settings_set(SettingsField::log_enabled, 1);
-  std::vector<uint8_t> bytes(settings.bytes, settings.bytes + SETTINGS_SIZE);
-  settings_defaults();
-  return bytes;
+  return settings_file_with({{SettingsField::log_enabled, 1}});
 }
 
 TEST(ExerciseSession, MelodicRunLoggedAndScored) {

@@ -19,6 +19,7 @@
 
 #include "platform/headless/headless.h"
 #include "support/shot.h"
+#include "support/settings_file.h"
 #include "platform/pc.h"
 #include "shell/program.h"
 #include "base/settings.h"
@@ -39,14 +40,10 @@ const KeyCode SIGNAL = 0;
 // A settings record unlike the defaults: channel 5, program 7, melodic
 // notes 150 apart, and the log on or off.
 std::vector<uint8_t> custom_record(bool log_on) {
-  settings_defaults();
-  settings_set(SettingsField::midi_channel, 5);
-  settings_set(SettingsField::midi_program, 7);
-  settings_set(SettingsField::melodic_note_duration, 150);
-  settings_set(SettingsField::log_enabled, log_on ? 1 : 0);
-  std::vector<uint8_t> r(settings.bytes, settings.bytes + SETTINGS_SIZE);
-  settings_defaults();
-  return r;
+  return settings_file_with({{SettingsField::midi_channel, 5},
+                             {SettingsField::midi_program, 7},
+                             {SettingsField::melodic_note_duration, 150},
+                             {SettingsField::log_enabled, log_on ? 1 : 0}});
 }
 
 std::vector<uint8_t> default_record() {

@@ -12,6 +12,7 @@
 #include "exercises/session.h"
 #include "shell/program.h"
 #include "base/settings.h"
+#include "support/settings_file.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ using session::User;
 constexpr int SIGTERM_EXIT = 128 + 15;
 
 std::vector<uint8_t> record(bool log_on) {
-  settings_defaults();
-  settings_set(SettingsField::log_enabled, log_on ? 1 : 0);
-  std::vector<uint8_t> bytes(settings.bytes, settings.bytes + SETTINGS_SIZE);
-  settings_defaults();
-  return bytes;
+  return settings_file_with({{SettingsField::log_enabled, log_on ? 1 : 0}});
 }
 
 struct Case {

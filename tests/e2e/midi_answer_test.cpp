@@ -13,6 +13,7 @@
 #include "exercises/midi_answer.h"
 #include "exercises/session.h"
 #include "support/shot.h"
+#include "support/settings_file.h"
 #include "shell/program.h"
 #include "base/settings.h"
 
@@ -26,12 +27,7 @@ using session::User;
 
 // Log on, thru off (so the capture holds only what the program plays).
 std::vector<uint8_t> settings_file() {
-  settings_defaults();
-  settings_set(SettingsField::log_enabled, 1);
-  settings_set(SettingsField::midi_thru, 0);
-  std::vector<uint8_t> bytes(settings.bytes, settings.bytes + SETTINGS_SIZE);
-  settings_defaults();
-  return bytes;
+  return settings_file_with({{SettingsField::log_enabled, 1}, {SettingsField::midi_thru, 0}});
 }
 
 // A keyboard gone wild while a dialog is up: every key of the piano again
